@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what building and testing Orvane needs on Debian 12 (run as root,
+# or with sudo available).
+set -euo pipefail
+paquets=(
+  g++ cmake ninja-build pkg-config
+  juce-modules-source
+  libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+  libjpeg-dev libpng-dev zlib1g-dev
+  libflac-dev libvorbis-dev libogg-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb x11-utils x11-apps netpbm
+)
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+manquants=()
+for p in "${paquets[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
+done
+if [ ${#manquants[@]} -gt 0 ]; then
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q "${manquants[@]}"
+fi
