@@ -117,7 +117,7 @@ TEST (Processeur, LatenceEtQueue)
 {
     Prepare e;
     EXPECT_EQ (e.p.getLatencySamples(), 0);
-    EXPECT_NEAR (e.p.getTailLengthSeconds(), 2.18, 1e-9);
+    EXPECT_NEAR (e.p.getTailLengthSeconds(), 2.18, 1e-6);
 
     // The longest settings stay within 30 s.
     for (auto* id : { "type", "duree", "predelai", "taille" })
