@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -220,6 +221,26 @@ std::unique_ptr<Prise> Ecoute::accepter (int ms)
 
     const int client = ::accept (fd, nullptr, nullptr);
     return client >= 0 ? std::make_unique<Prise> (client) : nullptr;
+}
+
+int filsDuReseau()
+{
+    int n = 0;
+
+    if (auto* d = opendir ("/proc/self/task"))
+    {
+        while (auto* e = readdir (d))
+        {
+            const auto nom = juce::File ("/proc/self/task").getChildFile (e->d_name).getChildFile ("comm")
+                                 .loadFileAsString().trim();
+
+            n += nom == "Reseau Velmora" || nom == "Orvane mesures" || nom == "Velmora liaison" || nom == "Velmora serveur";
+        }
+
+        closedir (d);
+    }
+
+    return n;
 }
 
 std::unique_ptr<Prise> connecter (int port)

@@ -58,4 +58,8 @@ struct Ecoute
 };
 
 std::unique_ptr<Prise> connecter (int port);
+
+// Threads of this process that the network starts ("Reseau Velmora",
+// "Orvane mesures", the connections' readers and the leader's server).
+int filsDuReseau();
 } // namespace essais

@@ -11,11 +11,12 @@ using essais::attendreQue;
 
 namespace
 {
-// The member whose record has the track name the host reported.
+// The member whose record has the track name the host reported ("piste" may
+// reach the leader just before "bonjour").
 const Fiche* membreJouant (const Chef& chef)
 {
     for (auto& [client, f] : chef.membres)
-        if (f.piste == juce::String::fromUTF8 ("Lead \xc3\xa9"))
+        if (f.piste == juce::String::fromUTF8 ("Lead \xc3\xa9") && f.plugin.isNotEmpty())
             return &f;
 
     return nullptr;

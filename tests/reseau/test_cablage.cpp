@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <dirent.h>
 
 #include <gtest/gtest.h>
 
@@ -78,20 +77,6 @@ float brut (ReverbeProcessor& p, const char* id)
     return p.arbre.getRawParameterValue (id)->load();
 }
 
-int nombreDeFils()
-{
-    int n = 0;
-
-    if (auto* d = opendir ("/proc/self/task"))
-    {
-        while (auto* e = readdir (d))
-            n += e->d_name[0] != '.';
-
-        closedir (d);
-    }
-
-    return n;
-}
 
 // A processor with one float parameter whose text already carries its unit.
 struct ProcesseurUnite : juce::AudioProcessor
@@ -313,12 +298,13 @@ TEST (Cablage, MesuresSeulementApresUnSignalRecent)
 
 TEST (Cablage, ArretRapideDuProcesseur)
 {
-    const int fils = nombreDeFils();
+    ASSERT_EQ (essais::filsDuReseau(), 0);
 
     {
         // No leader: the member waits 2000 ms between two scans.
         auto p = std::make_unique<ReverbeProcessor>();
         juce::Thread::sleep (100);
+        EXPECT_EQ (essais::filsDuReseau(), 2); // the member and the measurement thread
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
@@ -335,5 +321,5 @@ TEST (Cablage, ArretRapideDuProcesseur)
     }
 
     essais::pomper (50);
-    EXPECT_TRUE (attendreQue ([&] { return nombreDeFils() == fils; }, 2000)) << nombreDeFils() << " / " << fils;
+    EXPECT_TRUE (attendreQue ([&] { return essais::filsDuReseau() == 0; }, 2000)) << essais::filsDuReseau();
 }
