@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -61,9 +62,13 @@ bool attendre (int fd, short evenement, int ms)
 
 int plageLibre()
 {
+    // The six ports stay bound (not listening) for the life of this process,
+    // with SO_REUSEADDR, so that this process can still listen on them while
+    // the check below keeps every other test process off them.
+    static std::vector<int> reserves;
     juce::Random hasard ((juce::int64) getpid() * 7919 + juce::Time::currentTimeMillis());
 
-    for (int essai = 0; essai < 200; ++essai)
+    for (int essai = 0; essai < 500; ++essai)
     {
         const int base = 20000 + hasard.nextInt (12000);
         bool libre = true;
@@ -76,8 +81,20 @@ int plageLibre()
             ::close (fd);
         }
 
-        if (libre)
-            return base;
+        if (! libre)
+            continue;
+
+        for (int i = 0; i < 6; ++i)
+        {
+            const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int oui = 1;
+            ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof (oui));
+            auto a = adresseLocale (base + i);
+            ::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a));
+            reserves.push_back (fd);
+        }
+
+        return base;
     }
 
     return -1;

@@ -44,7 +44,19 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
                                                  CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, "6",
                                                  juce::String::fromUTF8 ("--piste=Lead \xc3\xa9") }));
 
-    ASSERT_TRUE (attendreQue ([&] { return membreJouant (chef) != nullptr; }, 8000));
+    if (! attendreQue ([&] { return membreJouant (chef) != nullptr; }, 8000))
+    {
+        juce::String fiches;
+
+        for (auto& [client, f] : chef.membres)
+            fiches << f.numero << " plugin=" << f.plugin << " piste=" << f.piste << "\n";
+
+        auto essai = essais::connecter (base + 1);
+        hote.kill();
+        FAIL() << "no playing member on " << base << " (leader reachable: " << (essai != nullptr) << ", clients: "
+               << chef.clients.size() << "); records:\n" << fiches << "host:\n" << hote.readAllProcessOutput();
+    }
+
     const auto& f = *membreJouant (chef);
     EXPECT_EQ (f.plugin, "Orvane");
     EXPECT_EQ (f.role, "plugin");

@@ -303,8 +303,9 @@ TEST (Cablage, ArretRapideDuProcesseur)
     {
         // No leader: the member waits 2000 ms between two scans.
         auto p = std::make_unique<ReverbeProcessor>();
-        juce::Thread::sleep (100);
-        EXPECT_EQ (essais::filsDuReseau(), 2); // the member and the measurement thread
+        // The member and the measurement thread.
+        EXPECT_TRUE (attendreQue ([] { return essais::filsDuReseau() == 2; }, 2000));
+        juce::Thread::sleep (50);
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);

@@ -186,8 +186,8 @@ TEST (Membre, ArretRapideEtSansFilRestant)
         // Waiting 2000 ms between two scans.
         auto m = std::make_unique<MembreEssai> (base);
         m->demarrer();
-        juce::Thread::sleep (100);
-        EXPECT_EQ (essais::filsDuReseau(), 1);
+        EXPECT_TRUE (attendreQue ([] { return essais::filsDuReseau() == 1; }, 2000));
+        juce::Thread::sleep (50);
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         m.reset();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
@@ -231,13 +231,8 @@ protected:
     {
         prise.reset();
         ASSERT_TRUE (attendreQue ([&] { prise = ecoute->accepter (5); return prise != nullptr; }, 5000));
-        // Another thread's message may come first: "bonjour" is sent just after
-        // the connection is made, without holding the member's lock in between.
-        auto bonjour = prise->lireTrame();
-
-        while (bonjour.has_value() && bonjour->rfind ("{\"type\": \"mesures\"", 0) == 0)
-            bonjour = prise->lireTrame();
-
+        // Always the first message on a connection, whatever other threads send.
+        const auto bonjour = prise->lireTrame();
         ASSERT_TRUE (bonjour.has_value());
         EXPECT_EQ (bonjour->rfind ("{\"type\": \"bonjour\"", 0), 0u);
     }
