@@ -1,4 +1,5 @@
 #include "plugin/ReverbeProcessor.h"
+#include "plugin/CablageReseau.h"
 
 #include <charconv>
 #include <climits>
@@ -69,13 +70,17 @@ ReverbeProcessor::ReverbeProcessor()
     for (auto& e : historiqueDucking)
         e.store (0.0f);
 
-    // The measurement thread, the network wiring and the Auto's analysis
-    // callback are set up here once their members exist.
+    filMesures = std::make_unique<FilMesures> (*this);
+    filMesures->startThread (juce::Thread::Priority::low);
+    brancherReseau (membre, arbre);
+
+    // The Auto's analysis callback is set up here once the Auto exists.
 }
 
 ReverbeProcessor::~ReverbeProcessor()
 {
-    // The measurement thread is stopped here first, before anything it reads goes.
+    // Stopped first, before anything it reads goes; deleted with the members.
+    filMesures->stopThread (2000);
 }
 
 int ReverbeProcessor::nombreCanaux() const
