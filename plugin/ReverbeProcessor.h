@@ -85,6 +85,10 @@ public:
     // filMesures (the measurement thread) goes here.
 
 private:
+    // Clears the channels beyond the main input and hands the block to the
+    // Auto; returns the channel count, or 0 when the block is to be left alone.
+    int debutBloc (juce::AudioBuffer<float>& buffer);
+
     float tamponEntree[tailleTroncon] {};
     float tamponReverbe[tailleTroncon] {};
     float tamponDucking[tailleTroncon] {};
