@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "plugin/LancerAnalyse.h"
 #include "plugin/ReverbeProcessor.h"
 #include "tests/autoreglage/Signaux.h"
 
@@ -202,4 +203,22 @@ TEST (AutoBoutEnBout, AudioSurSonPropreFil)
     audioHote.join();
     EXPECT_EQ (p.reglageAuto.etat, Auto::applique) << p.reglageAuto.lireStatut();
     EXPECT_TRUE (p.reglageAuto.lireStatut().startsWith (juce::String::fromUTF8 ("Voix chantée (reconnu au son)")));
+}
+
+TEST (AutoBoutEnBout, LancerAnalyseLitLeSwitchEtLeTempo)
+{
+    ReverbeProcessor p;
+    const auto audio = signaux::voixChantee (2, 48000, 3.0);
+    p.tempo = 90.0;
+    p.arbre.getParameter ("toutwet")->setValueNotifyingHost (1.0f);
+    auto r = lancerAnalyse (p, audio, 48000);
+    EXPECT_TRUE (r.message.startsWith (juce::String::fromUTF8 ("Voix chantée (reconnu au son) à 90 BPM : "))) << r.message;
+    EXPECT_TRUE (r.message.contains (juce::String::fromUTF8 ("Mix inchangé (100 % Wet)"))) << r.message;
+    EXPECT_EQ (r.valeurs.size(), 9u);
+
+    p.tempo = 0.0;
+    p.arbre.getParameter ("toutwet")->setValueNotifyingHost (0.0f);
+    r = lancerAnalyse (p, audio, 48000);
+    EXPECT_TRUE (r.message.contains (", tempo inconnu : ")) << r.message;
+    EXPECT_EQ (r.valeurs.size(), 11u);
 }
