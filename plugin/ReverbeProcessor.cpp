@@ -1,5 +1,6 @@
 #include "plugin/ReverbeProcessor.h"
 #include "plugin/CablageReseau.h"
+#include "plugin/LancerAnalyse.h"
 
 #include <charconv>
 #include <climits>
@@ -74,7 +75,9 @@ ReverbeProcessor::ReverbeProcessor()
     filMesures->startThread (juce::Thread::Priority::low);
     brancherReseau (membre, arbre);
 
-    // The Auto's analysis callback is set up here once the Auto exists.
+    reglageAuto.analyse = [this] (const juce::AudioBuffer<float>& audio, double frequence) {
+        return lancerAnalyse (*this, audio, frequence);
+    };
 }
 
 ReverbeProcessor::~ReverbeProcessor()
@@ -138,7 +141,7 @@ void ReverbeProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     compteurPas = 0;
     cumulEntree = cumulReverbe = 0.0;
     maxDucking = 0.0f;
-    // The Auto's capture buffer is resized here once the Auto exists.
+    reglageAuto.preparer (sampleRate, c);
 }
 
 int ReverbeProcessor::debutBloc (juce::AudioBuffer<float>& buffer)
@@ -152,7 +155,7 @@ int ReverbeProcessor::debutBloc (juce::AudioBuffer<float>& buffer)
     if (n <= 0 || buffer.getNumChannels() < c)
         return 0;
 
-    // The Auto's capture of the block goes here.
+    reglageAuto.capturer (buffer);
     return c;
 }
 
