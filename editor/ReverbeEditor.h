@@ -20,6 +20,11 @@ public:
     explicit ReverbeEditor (ReverbeProcessor&);
     ~ReverbeEditor() override;
 
+    // The type tabs and the sync pill, bound to their parameter and showing
+    // its value (editor/Types.cpp, editor/Synchro.cpp).
+    static std::unique_ptr<Types> creerTypes (juce::RangedAudioParameter& type);
+    static std::unique_ptr<Synchro> creerSynchro (juce::RangedAudioParameter& synchro);
+
 private:
     void timerCallback() override {}
 };
