@@ -1,21 +1,40 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include "engine/MoteurReverbe.h"
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
-// The plug-in as the host sees it (skeleton until the processor lands).
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/MoteurReverbe.h"
+#include "plugin/Parametres.h"
+#include "plugin/Reglages.h"
+
+// The plug-in as the host sees it: buses, parameters, the block path through
+// the engine, the level histories and the saved state.
+//
+// The members that other threads read (the editor, the measurement thread,
+// the network, the Auto) are public; they are atomics or fixed after
+// construction.
 class ReverbeProcessor : public juce::AudioProcessor
 {
 public:
+    static constexpr int tailleHistorique = 1024; // entries per level history
+    static constexpr int tailleTroncon = 1024;    // largest chunk given to the engine
+
     ReverbeProcessor();
     ~ReverbeProcessor() override;
 
     const juce::String getName() const override { return "Orvane"; }
-    void prepareToPlay (double, int) override {}
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
@@ -25,8 +44,57 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    // updateTrackProperties joins with the network wiring.
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Settings snapshot from the raw parameter values and the tempo; any thread.
+    Reglages lireReglages() const;
+
+    // Runs the engine over the block in chunks of at most 1024 samples and
+    // feeds the histories and the measurement sums (audio thread).
+    void traiterBloc (juce::AudioBuffer<float>& buffer, int nombreCanaux, const Reglages& r);
+
+    // Main input channels limited to 1..2.
+    int nombreCanaux() const;
+
+    // Declaration order is construction order: keep it.
+    juce::AudioProcessorValueTreeState arbre;
     MoteurReverbe moteur;
+    // membre (the network member) goes here.
+
+    std::atomic<double> tempo { 0.0 };           // BPM, 0 until the host gives one
+    std::atomic<double> dernierSignalMs { 0.0 }; // Time::getMillisecondCounterHiRes
+    std::atomic<float> crete { 0.0f };           // input peak since last taken
+    std::atomic<double> sommeEntree { 0.0 };     // per-sample input power
+    std::atomic<double> sommeReverbe { 0.0 };    // per-sample wet power
+    std::atomic<double> sommeDucking { 0.0 };    // per-sample reduction, dB
+    std::atomic<std::int64_t> nombreEchantillons { 0 };
+
+    // One entry per 10 ms; the newest at (compteurHistorique - 1) & 1023.
+    // The counter is stored with release ordering after the entries.
+    std::array<std::atomic<float>, tailleHistorique> historiqueEntree {};  // dB
+    std::array<std::atomic<float>, tailleHistorique> historiqueReverbe {}; // dB
+    std::array<std::atomic<float>, tailleHistorique> historiqueDucking {}; // dB reduction
+    std::atomic<int> compteurHistorique { 0 };
+
+    // Raw plain values in the order of idsParametres.
+    std::vector<std::atomic<float>*> valeursBrutes;
+    // filMesures (the measurement thread) goes here.
+
+private:
+    float tamponEntree[tailleTroncon] {};
+    float tamponReverbe[tailleTroncon] {};
+    float tamponDucking[tailleTroncon] {};
+    int pasHistorique = 480;
+    int compteurPas = 0;
+    double cumulEntree = 0.0;
+    double cumulReverbe = 0.0;
+    float maxDucking = 0.0f;
+
+public:
+    // reglageAuto (the automatic setting) goes here.
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbeProcessor)
 };
