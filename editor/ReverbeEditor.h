@@ -35,8 +35,10 @@ public:
     // returns whether it did.
     bool rafraichirEcran();
 
-    std::unique_ptr<Types> creerTypes (juce::RangedAudioParameter& parametre);
-    std::unique_ptr<Synchro> creerSynchro (juce::RangedAudioParameter& parametre);
+    // The type tabs and the sync pill, bound to their parameter and showing
+    // its value (editor/Types.cpp, editor/Synchro.cpp).
+    static std::unique_ptr<Types> creerTypes (juce::RangedAudioParameter& type);
+    static std::unique_ptr<Synchro> creerSynchro (juce::RangedAudioParameter& synchro);
 
     // One poll of the processor (the body of the 33 ms timer). Returns what it
     // repainted, as a combination of these bits.
