@@ -53,7 +53,7 @@ void ReverbeEditor::BoutonAuto::actualiserTexte()
     auto& a = processeur.reglageAuto;
     const int e = a.etat.load();
     const int ecrits = a.ecrits.load();
-    const int longueur = a.capture.getNumSamples();
+    const int longueur = a.longueurCapture();
     const float f = fraction (ecrits, longueur);
     const auto nouveau = texteEtat (e, ecrits, longueur);
 

@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "editor/Bouton.h"
+#include "editor/ConfigBoutons.h"
 #include "editor/BoutonAuto.h"
 #include "editor/Ecran.h"
-#include "editor/Interrupteur.h"
 #include "editor/Synchro.h"
 #include "editor/Textes.h"
 #include "editor/Types.h"
@@ -17,19 +17,12 @@ namespace
 {
 juce::String utf8 (const char* texte) { return juce::String::fromUTF8 (texte); }
 
-juce::String textePourcent (double v) { return juce::String (juce::roundToInt (v)) + " %"; }
-
 const char* const bulleEcran =
     "À gauche, LA QUEUE : le son (la barre grise), le Pre-Delay (l'attente), les premières "
     "réflexions, puis la queue qui s'éteint en Decay secondes — le grave (en orange) et l'aigu "
     "(en blanc) à leur propre vitesse ; le petit volume en haut à droite grandit avec Size. "
     "À droite, EN DIRECT : ton son (gris) et la réverbe (bleu) des 3 dernières secondes, et ce "
     "que le Ducking retire pendant que tu joues.";
-const char* const bulleTypes =
-    "Le Type, le caractère de la réverbe. ROOM : une petite pièce, proche et naturelle (batterie, "
-    "guitare). PLATE : une plaque, dense et brillante, le son des voix et des caisses claires. "
-    "HALL : une grande salle, ample (nappes, piano, chœurs). VOCAL : douce et sans boue, faite "
-    "pour poser une voix (rap, chant).";
 const char* const bulleDuree =
     "Decay : la durée de la queue (le temps qu'elle met à perdre 60 dB, mesuré vers 1 kHz). "
     "Court (0,5 à 1,2 s) pour une voix rap ou une batterie, moyen (1,5 à 2,5 s) pour une voix "
@@ -55,10 +48,6 @@ const char* const bulleDucking =
 const char* const bulleMix =
     "Mix : le mélange entre ton son et la réverbe (sur la piste : 15 à 30 %). DRY = sans "
     "réverbe, WET = la réverbe seule.";
-const char* const bulleSynchro =
-    "Sync : le Pre-Delay suit le tempo du morceau (une valeur de note : 1/32, 1/16…). Sur une "
-    "voix rap, 1/32 ou 1/16 laisse passer chaque mot avant la réverbe : la diction reste nette. "
-    "Off : le Pre-Delay en ms (le bouton).";
 const char* const bulleInterrupteur =
     "100 % Wet : la réverbe seule, sans ton son — pour une piste de retour d'effet (bus), où tu "
     "envoies plusieurs pistes. Sur une piste normale, laisse-le éteint et règle le Mix.";
@@ -100,52 +89,20 @@ ReverbeEditor::ReverbeEditor (ReverbeProcessor& p)
     types = creerTypes (*processeur.arbre.getParameter ("type"));
     addAndMakeVisible (*types);
 
-    auto& arbre = processeur.arbre;
-    boutonDuree = std::make_unique<Bouton> (arbre, "duree", "DECAY", true,
-        [] (double v) { return texteSecondes (v); }, "0,2 s", "10 s",
-        "le temps que met la queue à s'éteindre");
-    boutonPredelai = std::make_unique<Bouton> (arbre, "predelai", "PRE-DELAY", false,
-        [] (double v) { return texteMs (v); }, "0", "200", nullptr);
-    boutonTaille = std::make_unique<Bouton> (arbre, "taille", "SIZE", false,
-        [] (double v) { return textePourcent (v); }, "PETIT", "GRAND", nullptr);
-    boutonAigus = std::make_unique<Bouton> (arbre, "aigus", "HIGH CUT", false,
-        [] (double v) { return texteFrequence (v); }, "1k", "20k", nullptr);
-    boutonGraves = std::make_unique<Bouton> (arbre, "graves", "LOW CUT", false,
-        [] (double v) { return texteFrequence (v); }, "20", "1k", nullptr);
-    boutonLargeur = std::make_unique<Bouton> (arbre, "largeur", "WIDTH", false,
-        [] (double v) { return textePourcent (v); }, "MONO", "LARGE", nullptr);
-    boutonDucking = std::make_unique<Bouton> (arbre, "ducking", "DUCKING", false,
-        [] (double v) { return textePourcent (v); }, "0", "100", nullptr);
-    boutonMix = std::make_unique<Bouton> (arbre, "mix", "MIX", false,
-        [] (double v) { return textePourcent (v); }, "DRY", "WET", nullptr);
-
-    boutonDuree->setTooltip (utf8 (bulleDuree));
-    boutonPredelai->setTooltip (utf8 (bullePredelai));
-    boutonTaille->setTooltip (utf8 (bulleTaille));
-    boutonAigus->setTooltip (utf8 (bulleAigus));
-    boutonGraves->setTooltip (utf8 (bulleGraves));
-    boutonLargeur->setTooltip (utf8 (bulleLargeur));
-    boutonDucking->setTooltip (utf8 (bulleDucking));
-    boutonMix->setTooltip (utf8 (bulleMix));
-
-    // PRE-DELAY shows the synced note time while Sync holds a note value, MIX
-    // shows "100 %" while the all-wet switch is on.
-    boutonPredelai->remplacementActif = [this] { return synchro != nullptr && synchro->choix > 0; };
-    boutonPredelai->texteRemplacement = [this]
-    {
-        if (synchro == nullptr || synchro->choix <= 0)
-            return juce::String();
-        return texteMs (dureeSynchro (synchro->choix, tempoOuDefaut (processeur.tempo.load())));
-    };
-    boutonMix->remplacementActif = [this] { return interrupteur != nullptr && interrupteur->actif; };
-    boutonMix->texteRemplacement = [this]
-    {
-        return interrupteur != nullptr && interrupteur->actif ? juce::String ("100 %") : juce::String();
-    };
-
-    for (auto* b : { boutonDuree.get(), boutonPredelai.get(), boutonTaille.get(), boutonAigus.get(),
-                     boutonGraves.get(), boutonLargeur.get(), boutonDucking.get(), boutonMix.get() })
-        addAndMakeVisible (*b);
+    // The eight knobs, DECAY first: built, given their tooltips and their
+    // overrides, then added.
+    std::unique_ptr<Bouton>* boutons[] = { &boutonDuree, &boutonPredelai, &boutonTaille, &boutonAigus,
+                                           &boutonGraves, &boutonLargeur, &boutonDucking, &boutonMix };
+    const char* const bullesBoutons[] = { bulleDuree, bullePredelai, bulleTaille, bulleAigus,
+                                          bulleGraves, bulleLargeur, bulleDucking, bulleMix };
+    for (size_t i = 0; i < std::size (boutons); ++i)
+        *boutons[i] = creerBouton (processeur.arbre, configBoutons()[i]);
+    for (size_t i = 0; i < std::size (boutons); ++i)
+        (*boutons[i])->setTooltip (utf8 (bullesBoutons[i]));
+    remplacerPredelai (*boutonPredelai, synchro, processeur.tempo);
+    remplacerMix (*boutonMix, interrupteur);
+    for (auto* b : boutons)
+        addAndMakeVisible (**b);
 
     synchro = creerSynchro (*processeur.arbre.getParameter ("synchro"));
     addAndMakeVisible (*synchro);
@@ -170,24 +127,6 @@ ReverbeEditor::~ReverbeEditor()
 {
     stopTimer();
     bulles.setLookAndFeel (nullptr);
-}
-
-std::unique_ptr<ReverbeEditor::Types> ReverbeEditor::creerTypes (juce::RangedAudioParameter& parametre)
-{
-    auto t = std::make_unique<Types> (parametre);
-    t->attache.sendInitialUpdate();
-    t->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    t->setTooltip (utf8 (bulleTypes));
-    return t;
-}
-
-std::unique_ptr<ReverbeEditor::Synchro> ReverbeEditor::creerSynchro (juce::RangedAudioParameter& parametre)
-{
-    auto s = std::make_unique<Synchro> (parametre);
-    s->attache.sendInitialUpdate();
-    s->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    s->setTooltip (utf8 (bulleSynchro));
-    return s;
 }
 
 void ReverbeEditor::resized()
