@@ -1,6 +1,120 @@
 #include "engine/MoteurReverbe.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+// Line placement: the i-th shortest length goes to line PERM[i].
+constexpr int PERM[16] = { 0, 9, 4, 13, 2, 11, 6, 15, 1, 8, 5, 12, 3, 10, 7, 14 };
+
+// LFO rate factors of lines 0 to 15.
+constexpr double facteursLfo[16] = { 0.55, 1.21, 0.83, 1.45, 0.67, 1.09, 0.97, 1.33,
+                                     0.61, 1.15, 0.77, 1.39, 0.91, 1.03, 0.71, 1.27 };
+
+// All-pass diffuser lengths in ms, per channel and stage.
+constexpr double msDiffuseurs[2][6] = { { 4.771, 3.595, 12.735, 9.307, 19.31, 27.73 },
+                                        { 4.643, 3.391, 13.153, 8.851, 20.17, 26.39 } };
+
+// Signs of the input injected into each line (even lines take the left
+// channel, odd lines the right one) and of the two output taps.
+constexpr double signesInjection[16] = { +1, +1, -1, +1, -1, -1, +1, -1, +1, -1, +1, +1, -1, +1, -1, -1 };
+constexpr double signesGauche[16] = { +1, -1, +1, +1, -1, +1, -1, -1, +1, +1, -1, +1, -1, -1, +1, -1 };
+constexpr double signesDroite[16] = { +1, -1, +1, +1, +1, -1, +1, +1, -1, -1, +1, -1, -1, -1, +1, -1 };
+
+constexpr double injection = 0.35355339059327373; // 1 / (2 sqrt 2)
+
+int puissanceDeux (double n)
+{
+    int p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+double limiter (double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+int typeBorne (int type) { return type < 0 ? 0 : (type > 3 ? 3 : type); }
+
+double aleatoire (uint32_t& etat)
+{
+    etat = etat * 1664525u + 1013904223u;
+    return (double) (etat >> 8) * (1.0 / 16777216.0);
+}
+
+// Binary (Stein) greatest common divisor of the absolute values.
+uint32_t pgcd (long a, long b)
+{
+    uint32_t u = (uint32_t) std::labs (a), v = (uint32_t) std::labs (b);
+    if (u == 0) return v;
+    if (v == 0) return u;
+    int decalage = 0;
+    while (((u | v) & 1u) == 0) { u >>= 1; v >>= 1; ++decalage; }
+    while ((u & 1u) == 0) u >>= 1;
+    do
+    {
+        while ((v & 1u) == 0) v >>= 1;
+        if (u > v) std::swap (u, v);
+        v -= u;
+    } while (v != 0);
+    return u << decalage;
+}
+
+// Values this small are flushed before they reach any memory or recursion,
+// so that decaying tails never turn into denormal numbers.
+inline double nettoyer (double x) { return std::fabs (x) < 1e-25 ? 0.0 : x; }
+
+inline void lisser (double& s, double t, double k)
+{
+    s = s + (t - s) * k;
+    if (std::fabs (t - s) < 1e-7)
+        s = t;
+}
+
+inline bool cibleAtteinte (double s, double t) { return std::fabs (t - s) < 1e-7; }
+
+bool ciblesAtteintes (const double* lisses, const double* cibles)
+{
+    for (int i = 0; i < 12; ++i)
+        if (! cibleAtteinte (lisses[i], cibles[i]))
+            return false;
+    return true;
+}
+
+inline double gainSection (double b0, double b1, double a1, double c)
+{
+    return std::sqrt ((b0 * b0 + b1 * b1 + 2 * b0 * b1 * c) / (a1 * a1 + 1 + 2 * a1 * c));
+}
+
+// Catmull-Rom read at a fractional position (the write index minus a delay).
+inline double lireCubique (const float* R, int masque, double p)
+{
+    const double f = std::floor (p);
+    const int j = (int) f;
+    const double t = p - f;
+    const double y0 = R[(j - 1) & masque], y1 = R[j & masque], y2 = R[(j + 1) & masque],
+                 y3 = R[(j + 2) & masque];
+    return ((((y1 - y2) * 1.5 + (y3 - y0) * 0.5) * t + (y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3)) * t
+            + (y2 - y0) * 0.5) * t + y1;
+}
+
+// Orthonormal Walsh-Hadamard transform of 16 values.
+inline void hadamard16 (double* v)
+{
+    for (int h = 1; h < 16; h *= 2)
+        for (int b = 0; b < 16; b += 2 * h)
+            for (int j = b; j < b + h; ++j)
+            {
+                const double a = v[j], c = v[j + h];
+                v[j] = a + c;
+                v[j + h] = a - c;
+            }
+    for (int j = 0; j < 16; ++j)
+        v[j] *= 0.25;
+}
+} // namespace
 
 double borner (double x, double lo, double hi, double d)
 {
@@ -16,17 +130,665 @@ const ProfilType profilsTypes[4] = {
     { "Vocal", 16, 62, 0.74, 0.35, 0.7, 0.65, 0.65, 5500, 0.46, 8, 24, 1.315 },
 };
 
-const ProfilType& profilType (int type) { return profilsTypes[type < 0 ? 0 : (type > 3 ? 3 : type)]; }
-const char* nomType (int type) { return profilType (type).nom; }
-double echelleTaille (int, double, double) { return 1; }
-std::array<double, 16> longueursLignes (int, double) { return {}; }
-ListeReflexions reflexionsPrecoces (int, double, int) { ListeReflexions l; l.ajouter (0, 1); return l; }
-double dureeQueue (const Reglages&) { return 2.18; }
+const ProfilType& profilType (int type) { return profilsTypes[typeBorne (type)]; }
 
+const char* nomType (int type) { return profilType (type).nom; }
+
+double echelleTaille (int type, double taille, double duree)
+{
+    const double s = borner (taille, 0, 100, 50);
+    const double d = borner (duree, 0.2, 10, 1.8);
+    const double p = std::pow (2.0, (s - 50) / 50);
+    // The longest line may pass at most the decay time in six trips.
+    const double plafond = d / (profilType (type).delaiMaxMs * 6 / 1000);
+    return std::max (0.3, p <= plafond ? p : plafond);
+}
+
+std::array<double, 16> longueursLignes (int type, double echelle)
+{
+    const ProfilType& row = profilType (type);
+    const double t = (double) typeBorne (type);
+    std::array<double, 16> ms {};
+    for (int i = 0; i < 16; ++i)
+        ms[(std::size_t) PERM[i]] = std::pow (row.delaiMaxMs / row.delaiMinMs, i / 15.0) * row.delaiMinMs
+                                    * (std::sin (i * 2.3 + t) * 0.035 + 1) * echelle;
+    return ms;
+}
+
+ListeReflexions reflexionsPrecoces (int type, double echelle, int canal)
+{
+    const int t = typeBorne (type);
+    const ProfilType& row = profilsTypes[t];
+    ListeReflexions liste;
+    liste.ajouter (0, 1);
+    const int c = row.nombrePrecoces;
+    if (c > 1)
+    {
+        const int n = std::min (c, ListeReflexions::capacite);
+        const double e = n - 1;
+        const double span = row.etenduePrecocesMs;
+        uint32_t etat = (uint32_t) t * 977u + 12345u + (uint32_t) (canal & 1) * 31u;
+        for (int i = 1; i <= n - 1; ++i)
+        {
+            const double u1 = aleatoire (etat), u2 = aleatoire (etat), u3 = aleatoire (etat);
+            double temps = (i / e * 0.94 + 0.06) * span + (u1 - 0.5) * 0.7 * (span / e);
+            if (temps > span)
+                temps = span;
+            else if (temps < 0.4)
+                temps = 0.4;
+            const double signe = u2 < 0.5 ? -1.0 : 1.0;
+            liste.ajouter (temps, std::exp (-temps / (span * 0.55)) * signe * (u3 * 0.5 + 0.75));
+        }
+        liste[0].second = 0.6;
+    }
+    double energie = 0;
+    for (const auto& p : liste)
+        energie += p.second * p.second;
+    const double norme = std::sqrt (energie);
+    for (int i = 0; i < liste.size(); ++i)
+    {
+        liste[i].second /= norme;
+        liste[i].first *= echelle;
+    }
+    return liste;
+}
+
+double dureeQueue (const Reglages& r)
+{
+    // 72 / 60: the time to fall 72 dB at the decay time's slope of 60 dB.
+    return std::max (profilType (r.type).multGraves, 1.0) * borner (r.duree, 0.2, 10, 1.8) * 72 / 60
+           + borner (r.predelai, 0, 500, 20) / 1000;
+}
+
+//==============================================================================
 MoteurReverbe::MoteurReverbe() = default;
 MoteurReverbe::~MoteurReverbe() = default;
-void MoteurReverbe::preparer (double, int, int) {}
-void MoteurReverbe::reinitialiser() {}
-void MoteurReverbe::traiter (float* const*, int, int, const Reglages&, float*, float*, float*) {}
-void MoteurReverbe::definirLissage (double T) { tempsLissage = T > 0 ? T : 0; }
-void MoteurReverbe::loiMelange (double, bool, double& s, double& m) { s = 1; m = 0; }
+
+void MoteurReverbe::preparer (double sampleRate, int, int)
+{
+    frequence = (sampleRate > 1000 && std::isfinite (sampleRate)) ? sampleRate : 48000.0;
+
+    // Longest line (Hall at size scale 2 with its modulation): 209 ms.
+    const int N = puissanceDeux (std::ceil (209.0 / 1000 * frequence) + 64);
+    memoireLignes.assign ((std::size_t) N * nombreLignes, 0.0f);
+    for (int i = 0; i < nombreLignes; ++i)
+        lignes[i].memoire = memoireLignes.data() + (std::size_t) i * (std::size_t) N;
+    masqueLignes = N - 1;
+
+    const int P = puissanceDeux (std::ceil (frequence * 0.5) + 8);
+    masquePre = P - 1;
+
+    profondeurPrecoces = frequence * 0.0001;
+
+    // Widest early-reflection span (Hall at size scale 2): 110 ms.
+    const int E = puissanceDeux (std::ceil (110.0 / 1000 * frequence + profondeurPrecoces) + 16);
+    masquePrecoces = E - 1;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        anneauxPre[c].assign ((std::size_t) P, 0.0f);
+        anneauxPrecoces[c].assign ((std::size_t) E, 0.0f);
+        for (int j = 0; j < 6; ++j)
+        {
+            longueursDiffuseurs[c][j] = std::max (1L, std::lround (msDiffuseurs[c][j] / 1000 * frequence));
+            diffuseurs[c][j].assign ((std::size_t) longueursDiffuseurs[c][j], 0.0f);
+        }
+    }
+
+    definirLissage (tempsLissage);
+
+    attaqueEnveloppe = 1 - std::exp (-1 / (frequence * 0.005));
+    relacheEnveloppe = 1 - std::exp (-1 / (frequence * 0.04));
+    attaqueDucking = 1 - std::exp (-1 / (frequence * 0.02));
+    relacheDucking = 1 - std::exp (-1 / (frequence * 0.12));
+
+    pret = true;
+    reinitialiser();
+}
+
+void MoteurReverbe::definirLissage (double T)
+{
+    T = std::max (T, 0.0);
+    tempsLissage = T;
+    if (T > 0)
+    {
+        coefRapide = 1 - std::exp (-32 / (frequence * T));
+        coefLent = 1 - std::exp (-32 / (T * 3 * frequence));
+        coefEchantillon = 1 - std::exp (-1 / (T * 0.5 * frequence));
+        pasFonduLignes = 1 / ((T * 0.05 / 0.02) * frequence);
+        pasFonduPre = 1 / ((T * 0.03 / 0.02) * frequence);
+    }
+    else
+    {
+        coefRapide = coefLent = coefEchantillon = 1;
+        pasFonduLignes = pasFonduPre = 2;
+    }
+}
+
+void MoteurReverbe::reinitialiser()
+{
+    std::fill (memoireLignes.begin(), memoireLignes.end(), 0.0f);
+    for (int c = 0; c < 2; ++c)
+    {
+        std::fill (anneauxPre[c].begin(), anneauxPre[c].end(), 0.0f);
+        std::fill (anneauxPrecoces[c].begin(), anneauxPrecoces[c].end(), 0.0f);
+        for (int j = 0; j < 6; ++j)
+        {
+            std::fill (diffuseurs[c][j].begin(), diffuseurs[c][j].end(), 0.0f);
+            positionsDiffuseurs[c][j] = 0;
+        }
+        etatsCoupeBas[c][0] = etatsCoupeBas[c][1] = 0;
+        etatsCoupeHaut[c][0] = etatsCoupeHaut[c][1] = 0;
+    }
+    for (int i = 0; i < nombreLignes; ++i)
+    {
+        lignes[i].etatGrave = lignes[i].etatAigu = 0;
+        // Golden-angle phases spread the 16 LFOs out.
+        lignes[i].lfoCos = std::cos (i * 2.399963229728653);
+        lignes[i].lfoSin = std::sin (i * 2.399963229728653);
+    }
+    creteDb = -200;
+    ecritureLignes = ecriturePrecoces = ecriturePre = 0;
+    enveloppe = 0;
+    reductionDb = 0;
+    fonduPre = 1;
+    fonduLignes = 1;
+    gainDuckingCible = 1;
+    gainDucking = 1;
+    compteurEchantillons = 0;
+    premiereMiseAJour = true;
+    enMouvement = false;
+}
+
+void MoteurReverbe::traiter (float* const* canaux, int channelCount, int sampleCount, const Reglages& r,
+                             float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
+{
+    if (! pret || sampleCount <= 0 || canaux == nullptr || canaux[0] == nullptr)
+        return;
+
+    reglages.type = typeBorne (r.type);
+    reglages.duree = (float) borner (r.duree, 0.2, 10, 1.8);
+    reglages.predelai = (float) borner (r.predelai, 0, 500, 20);
+    reglages.taille = (float) borner (r.taille, 0, 100, 50);
+    reglages.aigus = (float) borner (r.aigus, 1000, 20000, 9000);
+    reglages.graves = (float) borner (r.graves, 20, 1000, 200);
+    reglages.largeur = (float) borner (r.largeur, 0, 100, 100);
+    reglages.ducking = (float) borner (r.ducking, 0, 100, 0);
+    reglages.mix = (float) borner (r.mix, 0, 100, 25);
+    reglages.toutwet = r.toutwet;
+
+    if (channelCount >= 2 && canaux[1] != nullptr)
+        traiterStereo (canaux[0], canaux[1], sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
+    else
+        traiterMono (canaux[0], sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
+}
+
+void MoteurReverbe::loiMelange (double mix, bool toutwet, double& s, double& m)
+{
+    if (toutwet)
+    {
+        s = 0;
+        m = 1;
+        return;
+    }
+    const double w = borner (mix, 0, 100, 25) / 100;
+    if (w <= 0) { s = 1; m = 0; }
+    else if (w >= 1) { s = 0; m = 1; }
+    else
+    {
+        s = std::cos (w * 1.5707963267948966);
+        m = std::sin (w * 1.5707963267948966);
+    }
+}
+
+//==============================================================================
+void MoteurReverbe::coefficientsFiltre (FiltreVariable& f, double fc) const
+{
+    fc = fc < 10 ? 10 : (fc > 0.45 * frequence ? 0.45 * frequence : fc);
+    const double g = std::tan (fc * pi / frequence);
+    f.a1 = 1 / ((g + f.amortissement) * g + 1);
+    f.a2 = f.a1 * g;
+    f.a3 = f.a2 * g;
+}
+
+void MoteurReverbe::calculerDecroissance()
+{
+    const double fs = frequence;
+    const double T = std::exp (lisses[0]);
+    const double mG = lisses[1];
+    const double mA = lisses[2];
+    const double fA = std::exp (lisses[3]);
+    const double gL = std::tan (std::min (0.45 * fs, 250.0) * pi / fs);
+    const double gH = std::tan (std::min (0.45 * fs, fA) * pi / fs);
+    const double x = limiter (fonduLignes, 0, 1);
+    const double c = std::cos (std::min (0.45 * fs, 1000.0) * 2 * pi / fs);
+
+    for (auto& l : lignes)
+    {
+        const double len = l.longueur + (l.longueurNouvelle - l.longueur) * x;
+        const double e = len * -6.907755278982138; // ln 0.001: -60 dB after the decay time
+        const double gM = std::exp (e / (T * fs));
+        const double A = std::sqrt (std::exp (e / (T * mG * fs)) / gM);
+        const double B = std::sqrt (std::exp (e / (T * mA * fs)) / gM);
+
+        const double C = gL / A;
+        l.b0Grave = (A * gL + 1) / (C + 1);
+        l.b1Grave = (A * gL - 1) / (C + 1);
+        l.a1Grave = (C - 1) / (C + 1);
+
+        const double D = 1 / B;
+        l.b0Aigu = (B + gH) / (D + gH);
+        l.b1Aigu = (gH - B) / (D + gH);
+        l.a1Aigu = (gH - D) / (D + gH);
+
+        // The line's loss at 1 kHz is exactly gM.
+        l.gain = gM / (gainSection (l.b0Grave, l.b1Grave, l.a1Grave, c) * gainSection (l.b0Aigu, l.b1Aigu, l.a1Aigu, c));
+    }
+}
+
+void MoteurReverbe::installerGeometrie()
+{
+    for (auto& l : lignes)
+        l.longueur = l.longueurNouvelle;
+    nombreTaps = nombreTapsNouveau;
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < maxTaps; ++j)
+        {
+            retardsTaps[c][j] = retardsTapsNouveaux[c][j];
+            gainsTaps[c][j] = gainsTapsNouveaux[c][j];
+        }
+    typeCourant = typeNouveau;
+    echelleCourante = echelleNouvelle;
+}
+
+void MoteurReverbe::calculerLongueurs (int type, double echelle, bool premier)
+{
+    // Fixed-size storage: this runs on the audio thread.
+    const std::array<double, 16> L = longueursLignes (type, echelle);
+    long places[16];
+    for (int n = 0; n < 16; ++n)
+    {
+        const int ligne = PERM[n];
+        const long c = std::max (8L, std::lround (L[(std::size_t) ligne] / 1000 * frequence));
+        long choisi = c + 100;
+        for (int k = 0; k < 199; ++k)
+        {
+            const long pas = (long) ((k + 1) / 2);
+            const long candidat = std::max (8L, c + ((k & 1) ? pas : -pas));
+            bool premierEntreEux = true;
+            for (int m = 0; m < n && premierEntreEux; ++m)
+                premierEntreEux = pgcd (candidat, places[m]) == 1;
+            if (premierEntreEux)
+            {
+                choisi = candidat;
+                break;
+            }
+        }
+        places[n] = choisi;
+        lignes[ligne].longueurNouvelle = (double) choisi;
+    }
+
+    nombreTapsNouveau = 1;
+    const int d = (int) std::ceil (profondeurPrecoces);
+    for (int canal = 0; canal < 2; ++canal)
+    {
+        const ListeReflexions liste = reflexionsPrecoces (type, echelle, canal);
+        const int nombre = std::min (liste.size(), maxTaps);
+        nombreTapsNouveau = nombre;
+        for (int j = 0; j < maxTaps; ++j)
+        {
+            if (j >= nombre)
+            {
+                retardsTapsNouveaux[canal][j] = 0;
+                gainsTapsNouveaux[canal][j] = 0;
+                continue;
+            }
+            long retard = std::lround (liste[j].first / 1000 * frequence);
+            // Keep modulated, interpolated reads inside the ring.
+            if (j > 0)
+                retard = std::min (std::max (retard, (long) d + 3), (long) (masquePrecoces - d - 4));
+            retardsTapsNouveaux[canal][j] = (int) retard;
+            gainsTapsNouveaux[canal][j] = liste[j].second;
+        }
+    }
+
+    typeNouveau = type;
+    echelleNouvelle = echelle;
+
+    const double omega = profilType (type).vitesseLfoHz * (2 * pi);
+    for (int i = 0; i < nombreLignes; ++i)
+    {
+        const double w = omega * facteursLfo[i] / frequence;
+        lignes[i].pasCos = std::cos (w);
+        lignes[i].pasSin = std::sin (w);
+    }
+
+    if (premier || pasFonduLignes >= 1)
+    {
+        installerGeometrie();
+        fonduLignes = 1;
+    }
+    else
+    {
+        fonduLignes = 0;
+    }
+}
+
+void MoteurReverbe::mettreAJour (bool premier)
+{
+    const ProfilType& row = profilType (reglages.type);
+    const double d = reglages.duree;
+
+    cibles[0] = std::log (d);
+    cibles[1] = row.multGraves;
+    cibles[2] = row.multAigus;
+    cibles[3] = std::log (row.amortissementHz);
+    cibles[4] = row.profondeurModMs;
+    cibles[5] = row.diffusion * limiter ((d - 0.2) * 0.45 / 0.3 + 0.55, 0.55, 1);
+    cibles[6] = limiter (d - 0.4, 0, 1) * 0.6;
+    cibles[7] = row.niveauPrecoces;
+    cibles[8] = row.niveauQueue;
+    cibles[9] = std::log (reglages.graves);
+    cibles[10] = std::log (reglages.aigus);
+    cibles[11] = std::pow (d / 1.8, -0.35); // longer decays are played softer
+
+    if (premier)
+    {
+        std::copy (cibles, cibles + 12, lisses);
+    }
+    else if (! ciblesAtteintes (lisses, cibles))
+    {
+        for (int i = 0; i < 12; ++i)
+            lisser (lisses[i], cibles[i], (i == 0 || i == 11) ? coefLent : coefRapide);
+        enMouvement = true;
+    }
+
+    const bool actif = premier || enMouvement;
+    enMouvement = ! ciblesAtteintes (lisses, cibles);
+
+    loiMelange (reglages.mix, reglages.toutwet, secCible, mouilleCible);
+    largeurCible = reglages.largeur / 100.0;
+    profondeurDucking = reglages.ducking / 100.0 * 20;
+
+    if (premier)
+    {
+        sec = secCible;
+        mouille = mouilleCible;
+        diffusion1 = lisses[5];
+        diffusion2 = lisses[6];
+        largeurCourante = largeurCible;
+    }
+
+    const double e = echelleTaille (reglages.type, reglages.taille, reglages.duree);
+    if (premier)
+        calculerLongueurs (reglages.type, e, true);
+    else if (fonduLignes >= 1 && (reglages.type != typeCourant || std::fabs (e / echelleCourante - 1) > 0.005))
+        calculerLongueurs (reglages.type, e, false);
+
+    int n = (int) std::lround (reglages.predelai / 1000.0 * frequence);
+    n = std::max (0, std::min (n, masquePre - 4));
+    if (premier)
+    {
+        retardPre = retardPreSuivant = n;
+        fonduPre = 1;
+    }
+    else if (fonduPre >= 1 && n != retardPre)
+    {
+        retardPreSuivant = n;
+        if (pasFonduPre >= 1)
+            retardPre = n;
+        else
+            fonduPre = 0;
+    }
+
+    if (actif || enMouvement)
+    {
+        coefficientsFiltre (coupeBas, std::exp (lisses[9]));
+        coefficientsFiltre (coupeHaut, std::exp (lisses[10]));
+        profondeurMod = lisses[4] / 1000 * frequence;
+    }
+
+    if (actif || enMouvement || fonduLignes < 1)
+        calculerDecroissance();
+
+    for (auto& l : lignes)
+    {
+        // One Newton step keeps the rotor on the unit circle.
+        const double k = 1.5 - 0.5 * (l.lfoCos * l.lfoCos + l.lfoSin * l.lfoSin);
+        l.lfoCos *= k;
+        l.lfoSin *= k;
+        l.etatGrave = nettoyer (l.etatGrave);
+        l.etatAigu = nettoyer (l.etatAigu);
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < 2; ++j)
+        {
+            etatsCoupeBas[c][j] = nettoyer (etatsCoupeBas[c][j]);
+            etatsCoupeHaut[c][j] = nettoyer (etatsCoupeHaut[c][j]);
+        }
+    enveloppe = nettoyer (enveloppe);
+
+    // Ducking follows the input level relative to its recent peak.
+    const double niveau = 10 * std::log10 (enveloppe + 1e-30);
+    creteDb = std::max (niveau, creteDb - 256 / frequence);
+    const double k = limiter ((niveau - (creteDb - 24)) / 12, 0, 1);
+    const double m = limiter ((niveau + 80) / 10, 0, 1);
+    gainDuckingCible = std::pow (10.0, -(k * m) * profondeurDucking / 20);
+
+    premiereMiseAJour = false;
+    if (premier)
+        gainDucking = gainDuckingCible;
+}
+
+//==============================================================================
+void MoteurReverbe::traiterStereo (float* gauche, float* droite, int sampleCount,
+                                   float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
+{
+    traiterBoucle<true> (gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
+}
+
+void MoteurReverbe::traiterMono (float* canal, int sampleCount,
+                                 float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
+{
+    traiterBoucle<false> (canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
+}
+
+template <bool stereo>
+void MoteurReverbe::traiterBoucle (float* gauche, float* droite, int sampleCount,
+                                   float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
+{
+    for (int i = 0; i < sampleCount; ++i)
+    {
+        if (compteurEchantillons % intervalleControle == 0)
+        {
+            mettreAJour (premiereMiseAJour);
+            reductionDb = std::max (0.0, -20 * std::log10 (std::max (1e-6, gainDucking)));
+        }
+        ++compteurEchantillons;
+
+        const double xL = gauche[i];
+        const double xR = stereo ? (double) droite[i] : xL;
+        const double entree[2] = { borner (xL, -10000, 10000, 0), borner (xR, -10000, 10000, 0) };
+
+        const double p = stereo ? 0.5 * (entree[0] * entree[0] + entree[1] * entree[1]) : entree[0] * entree[0];
+        if (puissanceEntree != nullptr)
+            puissanceEntree[i] = (float) p;
+
+        enveloppe += (p - enveloppe) * (p > enveloppe ? attaqueEnveloppe : relacheEnveloppe);
+
+        diffusion1 += (lisses[5] - diffusion1) * coefEchantillon;
+        diffusion2 += (lisses[6] - diffusion2) * coefEchantillon;
+        const double gainsEtages[6] = { diffusion1, diffusion1, 0.7 * diffusion1, 0.7 * diffusion1, diffusion2, diffusion2 };
+
+        double diffuse[2], precoces[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            const double x = entree[c];
+
+            double* s = etatsCoupeBas[c];
+            double e = x - s[1];
+            double bp = coupeBas.a1 * s[0] + coupeBas.a2 * e;
+            double lp = s[1] + coupeBas.a2 * s[0] + coupeBas.a3 * e;
+            s[0] = 2 * bp - s[0];
+            s[1] = 2 * lp - s[1];
+            const double y = x - coupeBas.amortissement * bp - lp;
+
+            s = etatsCoupeHaut[c];
+            e = y - s[1];
+            bp = coupeHaut.a1 * s[0] + coupeHaut.a2 * e;
+            lp = s[1] + coupeHaut.a2 * s[0] + coupeHaut.a3 * e;
+            s[0] = 2 * bp - s[0];
+            s[1] = 2 * lp - s[1];
+            const double z = lp;
+
+            float* pre = anneauxPre[c].data();
+            pre[ecriturePre] = (float) nettoyer (z);
+            double a = pre[(ecriturePre - retardPre) & masquePre];
+            if (fonduPre < 1)
+            {
+                const double b = pre[(ecriturePre - retardPreSuivant) & masquePre];
+                a = a + (b - a) * fonduPre;
+            }
+
+            double v = a;
+            for (int j = 0; j < 6; ++j)
+            {
+                float* buffer = diffuseurs[c][j].data();
+                int& pos = positionsDiffuseurs[c][j];
+                const double g = gainsEtages[j];
+                const double m = buffer[pos];
+                const double w = m * g + v;
+                v = m - w * g;
+                buffer[pos] = (float) nettoyer (w);
+                if (++pos == longueursDiffuseurs[c][j])
+                    pos = 0;
+                if (j == 3)
+                    anneauxPrecoces[c][(std::size_t) ecriturePrecoces] = (float) nettoyer (v);
+            }
+            diffuse[c] = v;
+
+            const float* R = anneauxPrecoces[c].data();
+            const int we = ecriturePrecoces;
+            auto somme = [&] (const int* retards, const double* gains, int nombre)
+            {
+                double er = R[(we - retards[0]) & masquePrecoces] * gains[0];
+                for (int k = 1; k < nombre; ++k)
+                {
+                    const LigneRetard& l = lignes[k & 15];
+                    const double lfo = (c == 0) == (k < 16) ? l.lfoSin : l.lfoCos;
+                    er += lireCubique (R, masquePrecoces, we - (retards[k] + profondeurPrecoces * lfo)) * gains[k];
+                }
+                return er;
+            };
+            double er = somme (retardsTaps[c], gainsTaps[c], nombreTaps);
+            if (fonduLignes < 1)
+            {
+                const double er2 = somme (retardsTapsNouveaux[c], gainsTapsNouveaux[c], nombreTapsNouveau);
+                er = er + (er2 - er) * fonduLignes;
+            }
+            precoces[c] = er;
+        }
+
+        ecriturePre = (ecriturePre + 1) & masquePre;
+        ecriturePrecoces = (ecriturePrecoces + 1) & masquePrecoces;
+
+        if (fonduPre < 1)
+        {
+            fonduPre += pasFonduPre;
+            if (fonduPre >= 1)
+            {
+                fonduPre = 1;
+                retardPre = retardPreSuivant;
+            }
+        }
+
+        const int w = ecritureLignes;
+        const bool X = fonduLignes < 1;
+        double o[16];
+        for (int n = 0; n < nombreLignes; ++n)
+        {
+            LigneRetard& l = lignes[n];
+            const double sinus = l.lfoSin;
+            const double c0 = l.lfoCos, s0 = l.lfoSin;
+            l.lfoCos = c0 * l.pasCos - s0 * l.pasSin;
+            l.lfoSin = s0 * l.pasCos + c0 * l.pasSin;
+
+            double y = lireCubique (l.memoire, masqueLignes, w - (l.longueur + profondeurMod * sinus));
+            if (X)
+            {
+                const double y2 = lireCubique (l.memoire, masqueLignes, w - (l.longueurNouvelle + profondeurMod * sinus));
+                y = y + (y2 - y) * fonduLignes;
+            }
+            const double t = l.b0Grave * y + l.etatGrave;
+            l.etatGrave = l.b1Grave * y - l.a1Grave * t;
+            const double u = l.b0Aigu * t + l.etatAigu;
+            l.etatAigu = l.b1Aigu * t - l.a1Aigu * u;
+            o[n] = u * l.gain;
+        }
+
+        double sommeL = 0, sommeR = 0;
+        for (int n = 0; n < 16; ++n)
+        {
+            sommeL += signesGauche[n] * o[n];
+            sommeR += signesDroite[n] * o[n];
+        }
+        const double qL = 0.25 * sommeL, qR = 0.25 * sommeR;
+
+        hadamard16 (o);
+        for (int n = 0; n < nombreLignes; ++n)
+            lignes[n].memoire[w] = (float) nettoyer (o[n] + signesInjection[n] * injection * diffuse[n & 1]);
+        ecritureLignes = (w + 1) & masqueLignes;
+
+        if (X)
+        {
+            fonduLignes += pasFonduLignes;
+            if (fonduLignes >= 1)
+            {
+                fonduLignes = 1;
+                installerGeometrie();
+            }
+        }
+
+        const double niveauQueue = lisses[11] * lisses[8];
+        const double wL = lisses[7] * precoces[0] + niveauQueue * qL;
+        const double wR = lisses[7] * precoces[1] + niveauQueue * qR;
+
+        largeurCourante += (largeurCible - largeurCourante) * coefEchantillon;
+        if (std::fabs (largeurCible - largeurCourante) < 1e-7)
+            largeurCourante = largeurCible;
+
+        gainDucking += (gainDuckingCible - gainDucking) * (gainDucking > gainDuckingCible ? attaqueDucking : relacheDucking);
+        if (std::fabs (gainDuckingCible - gainDucking) < 1e-9)
+            gainDucking = gainDuckingCible;
+
+        const double mid = 0.5 * (wL + wR);
+        const double side = 0.5 * (wL - wR) * largeurCourante;
+        const double oL = (mid + side) * gainDucking;
+        const double oR = (mid - side) * gainDucking;
+
+        if (duckingDb != nullptr)
+            duckingDb[i] = (float) reductionDb;
+
+        lisser (sec, secCible, coefEchantillon);
+        lisser (mouille, mouilleCible, coefEchantillon);
+
+        if constexpr (stereo)
+        {
+            if (puissanceMouillee != nullptr)
+                puissanceMouillee[i] = (float) (0.5 * (mouille * mouille) * (oL * oL + oR * oR));
+            if (! (mouille == 0 && sec == 1))
+            {
+                gauche[i] = (float) (xL * sec + oL * mouille);
+                droite[i] = (float) (xR * sec + oR * mouille);
+            }
+        }
+        else
+        {
+            const double om = (oL + oR) * 0.7071067811865476;
+            if (puissanceMouillee != nullptr)
+                puissanceMouillee[i] = (float) ((mouille * mouille) * (om * om));
+            if (! (mouille == 0 && sec == 1))
+                gauche[i] = (float) (xL * sec + om * mouille);
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include "plugin/ReverbeProcessor.h"
+#include "plugin/LancerAnalyse.h"
 
 #include <charconv>
 #include <climits>
@@ -69,8 +70,12 @@ ReverbeProcessor::ReverbeProcessor()
     for (auto& e : historiqueDucking)
         e.store (0.0f);
 
-    // The measurement thread, the network wiring and the Auto's analysis
-    // callback are set up here once their members exist.
+    // The measurement thread and the network wiring are set up here once
+    // their members exist.
+
+    reglageAuto.analyse = [this] (const juce::AudioBuffer<float>& audio, double frequence) {
+        return lancerAnalyse (*this, audio, frequence);
+    };
 }
 
 ReverbeProcessor::~ReverbeProcessor()
@@ -133,7 +138,7 @@ void ReverbeProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     compteurPas = 0;
     cumulEntree = cumulReverbe = 0.0;
     maxDucking = 0.0f;
-    // The Auto's capture buffer is resized here once the Auto exists.
+    reglageAuto.preparer (sampleRate, c);
 }
 
 void ReverbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -149,7 +154,7 @@ void ReverbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (n <= 0 || buffer.getNumChannels() < c)
         return;
 
-    // The Auto's capture of the block goes here.
+    reglageAuto.capturer (buffer);
 
     float pic = 0.0f;
     for (auto canal = 0; canal < c; ++canal)
@@ -182,7 +187,7 @@ void ReverbeProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
     if (n <= 0 || buffer.getNumChannels() < c)
         return;
 
-    // The Auto's capture of the block goes here.
+    reglageAuto.capturer (buffer);
 
     // The engine keeps running with the dry signal only, so its tail and
     // smoothing stay live and the histories keep moving.

@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "autoreglage/Auto.h"
 #include "engine/MoteurReverbe.h"
 #include "plugin/Parametres.h"
 #include "plugin/Reglages.h"
@@ -94,7 +95,9 @@ private:
     float maxDucking = 0.0f;
 
 public:
-    // reglageAuto (the automatic setting) goes here.
+    // Last member: destroyed first, so that its worker, which reads the
+    // members above, has finished before they go.
+    velmora::autoreglage::Auto reglageAuto;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbeProcessor)
 };
