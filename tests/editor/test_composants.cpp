@@ -211,8 +211,11 @@ TEST_F (Composants, boutonsEnImage)
 namespace
 {
 // Puts popup menus inside a plain component instead of a desktop window.
+// (JUCE's menu window takes the default look-and-feel, not the pill's.)
 struct MenuDansParent : juce::LookAndFeel_V4
 {
+    MenuDansParent() { juce::LookAndFeel::setDefaultLookAndFeel (this); }
+    ~MenuDansParent() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override { return &parent; }
     juce::Component parent;
 };
@@ -235,7 +238,6 @@ TEST_F (Composants, piluleOuvreSonMenuAuRelachementDedans)
 {
     MenuDansParent style;
     style.parent.setSize (400, 400);
-    juce::LookAndFeel::setDefaultLookAndFeel (&style);
 
     auto pilule = ReverbeEditor::creerSynchro (proc.parametre ("synchro"));
     style.parent.addAndMakeVisible (*pilule);
@@ -283,8 +285,6 @@ TEST_F (Composants, piluleOuvreSonMenuAuRelachementDedans)
     fermerMenu (6);
     EXPECT_EQ (gestes.journal, aucun);
     EXPECT_EQ (proc.valeur ("synchro"), 0.0f);
-
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 TEST_F (Composants, menuDeLaPilule)
