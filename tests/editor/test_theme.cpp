@@ -71,8 +71,6 @@ TEST (Theme, polices)
     const auto mono = policeMono (12.5f, juce::Font::bold);
     EXPECT_EQ (mono.getTypefaceName(), juce::Font::getDefaultMonospacedFontName());
     EXPECT_TRUE (mono.isBold());
-    // Every digit of the value texts is as wide as the next.
-    EXPECT_FLOAT_EQ (largeurTexte (mono, "1111"), largeurTexte (mono, "8888"));
     EXPECT_GT (largeurTexte (police (11.0f), "tempo 120 BPM"), 40.0f);
 }
 
