@@ -185,7 +185,7 @@ void ReverbeEditor::dessinerStatut (juce::Graphics& g)
 {
     const auto& p = paletteTextes();
     const double bpm = processeur.tempo.load();
-    const bool connecte = processeur.membre.connecte.load();
+    const bool connecte = lienEtabli();
 
     g.setColour (p.couleurs[7]);
     g.setFont (police (11.0f));

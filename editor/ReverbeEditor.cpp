@@ -184,7 +184,7 @@ int ReverbeEditor::actualiser()
         }
     }
 
-    const bool relie = processeur.membre.connecte.load();
+    const bool relie = lienEtabli();
     if (relie != relieAffiche)
     {
         relieAffiche = relie;
@@ -218,6 +218,11 @@ int ReverbeEditor::actualiser()
         repeints |= repeintStatut;
     }
     return repeints;
+}
+
+bool ReverbeEditor::lienEtabli() const
+{
+    return false; // the processor does not hold its network member yet
 }
 
 bool ReverbeEditor::rafraichirEcran()

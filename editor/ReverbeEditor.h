@@ -84,6 +84,8 @@ public:
 
 private:
     void timerCallback() override { actualiser(); }
+    // Whether the network member is linked to the leader.
+    bool lienEtabli() const;
     void dessinerFond (juce::Graphics&);
     void dessinerEnTete (juce::Graphics&);
     void dessinerPanneauBoutons (juce::Graphics&);

@@ -1,4 +1,6 @@
 #include "plugin/ReverbeProcessor.h"
+
+#include "editor/ReverbeEditor.h"
 #include "plugin/LancerAnalyse.h"
 
 #include <charconv>
@@ -261,7 +263,7 @@ double ReverbeProcessor::getTailLengthSeconds() const
 //==============================================================================
 juce::AudioProcessorEditor* ReverbeProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ReverbeEditor (*this);
 }
 
 void ReverbeProcessor::getStateInformation (juce::MemoryBlock& destination)
