@@ -1,13 +1,20 @@
 #include "Essai.h"
 
 #include "editor/Theme.h"
+#include "plugin/ReverbeProcessor.h"
 
 // Each test runs in its own process (ctest); this one must see the module as
 // loaded, before any editor moved the palette.
-TEST (Theme, paletteSombreAuChargement)
+TEST (Theme, paletteSombreJusquAuPremierEditeur)
 {
     EXPECT_EQ (paletteCourante, &paletteSombre);
     EXPECT_EQ (&palette(), &paletteSombre);
+
+    ReverbeProcessor processeur;
+    std::unique_ptr<juce::AudioProcessorEditor> editeur (processeur.createEditor());
+    EXPECT_EQ (&palette(), &paletteClaire);
+    editeur.reset();
+    EXPECT_EQ (&palette(), &paletteClaire); // it stays once the editor is gone
 }
 
 TEST (Theme, motsDesDeuxPalettes)
