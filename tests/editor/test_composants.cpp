@@ -324,8 +324,11 @@ TEST_F (Composants, piluleSuitLHoteEtSeDessine)
     pilule->mouseExit (souris (*pilule, { 5.0f, 30.0f }));
     EXPECT_FALSE (pilule->survol);
 
+    int changements = 0;
+    pilule->apresChangement = [&] { ++changements; };
     proc.regler ("synchro", 3.0f);
     EXPECT_EQ (pilule->choix, 3);
+    EXPECT_EQ (changements, 1);
     image = essai::photo (*pilule, "synchro_1_32");
     EXPECT_LE (ecart (image.getPixelAt (14, 10), mot (27)), 2);
     EXPECT_LE (ecart (image.getPixelAt (58, 0), mot (21)), 40);
@@ -363,10 +366,13 @@ TEST_F (Composants, interrupteurBasculeDansLaBandeDeSaBoite)
     inter.mouseUp (souris (inter, { 70.0f, 60.0f }, 1, { 70.0f, 40.0f }));
     EXPECT_EQ (gestes.journal, aucun);
 
+    int changements = 0;
+    inter.apresChangement = [&] { ++changements; };
     proc.regler ("toutwet", 0.0f);
     EXPECT_FALSE (inter.actif);
     proc.regler ("toutwet", 1.0f);
     EXPECT_TRUE (inter.actif);
+    EXPECT_EQ (changements, 2);
 }
 
 TEST_F (Composants, interrupteurEnImage)
