@@ -397,6 +397,27 @@ TEST_F (Fenetre, Rendu)
     EXPECT_LT (fond.getBrightness(), 0.35f);
     EXPECT_NE (fond, juce::Colour (0xFF1A1A22));
     EXPECT_EQ (paletteCourante, &paletteClaire);
+
+    // The Auto's forms of the status line and of the button, kept for a look.
+    auto& a = processeur.reglageAuto;
+    const struct { int etat; const char* message; const char* nom; } formes[] = {
+        { Auto::ecoute, "", "editeur_ecoute.png" },
+        { Auto::applique, "voix chantée : Plate 2,1 s, pre-delay 1/16, mix 22 %.", "editeur_applique.png" },
+        { Auto::echec, "Auto : je n'ai rien entendu.", "editeur_echec.png" },
+    };
+    for (const auto& f : formes)
+    {
+        a.etat = f.etat;
+        a.ecrits = a.longueurCapture() / 2;
+        a.definirStatut (utf8 (f.message));
+        e.actualiser();
+        const auto vue = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        juce::FileOutputStream fichier (juce::File::getCurrentWorkingDirectory().getChildFile (f.nom));
+        fichier.setPosition (0);
+        fichier.truncate();
+        EXPECT_TRUE (png.writeImageToStream (vue, fichier));
+    }
+    a.etat = Auto::repos;
 }
 
 // Fifty openings and closings while another thread plays audio; two editors
