@@ -146,10 +146,8 @@ void ReverbeProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     reglageAuto.preparer (sampleRate, c);
 }
 
-void ReverbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+int ReverbeProcessor::debutBloc (juce::AudioBuffer<float>& buffer)
 {
-    juce::ScopedNoDenormals sansDenormaux;
-
     const auto n = buffer.getNumSamples();
     const auto c = nombreCanaux();
 
@@ -157,10 +155,21 @@ void ReverbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         buffer.clear (canal, 0, n);
 
     if (n <= 0 || buffer.getNumChannels() < c)
-        return;
+        return 0;
 
     reglageAuto.capturer (buffer);
+    return c;
+}
 
+void ReverbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals sansDenormaux;
+
+    const auto c = debutBloc (buffer);
+    if (c == 0)
+        return;
+
+    const auto n = buffer.getNumSamples();
     float pic = 0.0f;
     for (auto canal = 0; canal < c; ++canal)
         pic = juce::jmax (pic, buffer.getMagnitude (canal, 0, n));
@@ -183,16 +192,9 @@ void ReverbeProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
 {
     juce::ScopedNoDenormals sansDenormaux;
 
-    const auto n = buffer.getNumSamples();
-    const auto c = nombreCanaux();
-
-    for (auto canal = c; canal < buffer.getNumChannels(); ++canal)
-        buffer.clear (canal, 0, n);
-
-    if (n <= 0 || buffer.getNumChannels() < c)
+    const auto c = debutBloc (buffer);
+    if (c == 0)
         return;
-
-    reglageAuto.capturer (buffer);
 
     // The engine keeps running with the dry signal only, so its tail and
     // smoothing stay live and the histories keep moving.

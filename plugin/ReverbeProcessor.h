@@ -105,6 +105,10 @@ public:
     std::unique_ptr<FilMesures> filMesures;
 
 private:
+    // Clears the channels beyond the main input and hands the block to the
+    // Auto; returns the channel count, or 0 when the block is to be left alone.
+    int debutBloc (juce::AudioBuffer<float>& buffer);
+
     float tamponEntree[tailleTroncon] {};
     float tamponReverbe[tailleTroncon] {};
     float tamponDucking[tailleTroncon] {};
