@@ -28,6 +28,8 @@ ReverbeEditor::Synchro::Synchro (juce::RangedAudioParameter& synchro)
                {
                    choix = juce::jlimit (0, 5, juce::roundToInt (v));
                    repaint();
+                   if (apresChangement)
+                       apresChangement();
                })
 {
 }
@@ -98,6 +100,8 @@ ReverbeEditor::Interrupteur::Interrupteur (juce::RangedAudioParameter& toutwet)
                {
                    actif = v > 0.5f;
                    repaint();
+                   if (apresChangement)
+                       apresChangement();
                })
 {
 }

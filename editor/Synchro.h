@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "editor/ReverbeEditor.h"
 
 // The "SYNC : " pill under the PRE-DELAY knob, bound to "synchro": a release
@@ -22,6 +24,9 @@ public:
     juce::ParameterAttachment attache;
     int choix = 0;       // 0 = off, 1..5 = 1/128..1/8
     bool survol = false;
+    // Called after each new value, for the owner to repaint the PRE-DELAY
+    // knob, whose text and dimming follow choix; may be empty.
+    std::function<void()> apresChangement;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Synchro)
 };
@@ -42,6 +47,8 @@ public:
     juce::ParameterAttachment attache;
     bool actif = false;
     bool survol = false;
+    // Called after each new value (the MIX knob follows actif); may be empty.
+    std::function<void()> apresChangement;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Interrupteur)
 };
