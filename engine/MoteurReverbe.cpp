@@ -154,7 +154,7 @@ inline void lireCubiques (const float* R, int pas, int masque, const double* pos
     static_assert (maximum % 4 == 0, "reads run in groups of 4");
     alignas (32) double t[maximum];
     alignas (32) int j[maximum], index[maximum];
-    alignas (32) float y0[maximum], y1[maximum], y2[maximum], y3[maximum];
+    alignas (32) float y[maximum][4];
     int bord = 0;
     for (int k = 0; k < nombre; ++k)
     {
@@ -173,11 +173,7 @@ inline void lireCubiques (const float* R, int pas, int masque, const double* pos
     {
         for (int k = 0; k < nombre; ++k)
         {
-            const float* q = R + index[k];
-            y0[k] = q[0];
-            y1[k] = q[1];
-            y2[k] = q[2];
-            y3[k] = q[3];
+            std::memcpy (y[k], R + index[k], sizeof (y[k]));
         }
     }
     else
@@ -186,14 +182,14 @@ inline void lireCubiques (const float* R, int pas, int masque, const double* pos
         for (int k = 0; k < nombre; ++k)
         {
             const float* anneau = R + (std::size_t) k * (std::size_t) pas;
-            y0[k] = anneau[(j[k] - 1) & masque];
-            y1[k] = anneau[j[k] & masque];
-            y2[k] = anneau[(j[k] + 1) & masque];
-            y3[k] = anneau[(j[k] + 2) & masque];
+            y[k][0] = anneau[(j[k] - 1) & masque];
+            y[k][1] = anneau[j[k] & masque];
+            y[k][2] = anneau[(j[k] + 1) & masque];
+            y[k][3] = anneau[(j[k] + 2) & masque];
         }
     }
     for (int k = 0; k < nombre; ++k)
-        sorties[k] = cubique (y0[k], y1[k], y2[k], y3[k], t[k]);
+        sorties[k] = cubique (y[k][0], y[k][1], y[k][2], y[k][3], t[k]);
 }
 
 // Orthonormal Walsh-Hadamard transform of 16 values: butterflies at strides
