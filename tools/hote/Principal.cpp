@@ -1,0 +1,241 @@
+// orvane_hote: the project's stand-in for a DAW. Each command loads the
+// bundle given on the command line through JUCE's VST3 hosting.
+//
+//   orvane_hote infos <bundle> [id=valeur ...]
+//   orvane_hote rendre <bundle> <entree.wav> <sortie.wav> [id=valeur ...] [--bloc=512] [--tempo=120]
+//   orvane_hote sauver <bundle> <fichier> [id=valeur ...]
+//   orvane_hote charger <bundle> <fichier> [id=valeur ...]   (settings applied before the state)
+//   orvane_hote demo <sortie.wav> [--frequence=44100]
+//   orvane_hote impulsion <sortie.wav> [--canaux=2] [--frequence=44100]
+//   orvane_hote editeur <bundle> [--secondes=4] [--capture=ecran.xwd]   (needs a display)
+//
+// To add a command, write a function taking Arguments and add it to the
+// table in main().
+
+#include <iostream>
+#include <map>
+
+#include "tools/hote/Fenetre.h"
+#include "tools/hote/Hote.h"
+#include "tools/hote/Signaux.h"
+#include "tools/hote/Usine.h"
+
+namespace
+{
+using namespace hote;
+
+// Command line split into positional words, "--cle=valeur" options and
+// "id=valeur" parameter settings.
+struct Arguments
+{
+    juce::StringArray mots;
+    juce::StringPairArray options;
+    juce::StringArray reglages;
+
+    explicit Arguments (const juce::StringArray& brut)
+    {
+        for (const auto& a : brut)
+        {
+            if (a.startsWith ("--"))
+                options.set (a.substring (2).upToFirstOccurrenceOf ("=", false, false),
+                             a.contains ("=") ? a.fromFirstOccurrenceOf ("=", false, false) : juce::String ("1"));
+            else if (a.contains ("="))
+                reglages.add (a);
+            else
+                mots.add (a);
+        }
+    }
+
+    juce::String mot (int i) const { return mots[i]; }
+    bool option (const juce::String& cle) const { return options.containsKey (cle); }
+    double nombre (const juce::String& cle, double defaut) const
+    {
+        return option (cle) ? options[cle].getDoubleValue() : defaut;
+    }
+};
+
+int echec (const juce::String& message)
+{
+    std::cerr << "orvane_hote: " << message << std::endl;
+    return 1;
+}
+
+juce::File fichier (const juce::String& chemin)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (chemin);
+}
+
+// A loaded bundle with one instance whose settings are applied and handed to
+// the plug-in by one processed block of silence.
+struct Session
+{
+    std::unique_ptr<Hote> hote;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String erreur;
+
+    Session (const juce::String& bundle, const juce::StringArray& reglages, double frequence = 44100.0)
+        : hote (std::make_unique<Hote> (fichier (bundle)))
+    {
+        if (! hote->charge() || (instance = hote->creerInstance (frequence, 512)) == nullptr)
+        {
+            erreur = hote->erreur();
+            return;
+        }
+        for (const auto& r : reglages)
+            if (! appliquerReglage (*instance, r, erreur))
+            {
+                instance.reset();
+                return;
+            }
+        if (! reglages.isEmpty())
+        {
+            TeteLecture tete;
+            rendre (*instance, juce::AudioBuffer<float> (2, 512), frequence, 512, tete);
+        }
+    }
+    bool ok() const { return instance != nullptr; }
+};
+
+int infos (const Arguments& a)
+{
+    const auto bundle = fichier (a.mot (0));
+    if (! imprimerUsine (bundle, std::cout))
+        return echec ("module illisible : " + bundle.getFullPathName());
+
+    Session s (a.mot (0), a.reglages);
+    if (! s.ok())
+        return echec (s.erreur);
+
+    const auto& d = s.hote->plugin();
+    std::cout << "plugin nom=\"" << d.name << "\" fabricant=\"" << d.manufacturerName << "\" version=\""
+              << d.version << "\" categorie=\"" << d.category << "\" format=\"" << d.pluginFormatName
+              << "\" instrument=" << (d.isInstrument ? "oui" : "non") << "\n";
+    imprimerProprietes (*s.instance, std::cout);
+    imprimerParametres (*s.instance, std::cout);
+    return 0;
+}
+
+int rendreFichier (const Arguments& a)
+{
+    juce::AudioBuffer<float> entree;
+    double frequence = 0;
+    juce::String erreur;
+    if (! lireWav (fichier (a.mot (1)), entree, frequence, erreur))
+        return echec (erreur);
+
+    Session s (a.mot (0), a.reglages, frequence);
+    if (! s.ok())
+        return echec (s.erreur);
+
+    TeteLecture tete;
+    if (a.option ("tempo"))
+        tete.tempo = a.nombre ("tempo", 120.0);
+
+    const auto bloc = juce::jlimit (1, 65536, (int) a.nombre ("bloc", 512));
+    const auto rendu = rendre (*s.instance, entree, frequence, bloc, tete);
+    if (! ecrireWav (fichier (a.mot (2)), rendu.sortie, frequence, erreur))
+        return echec (erreur);
+
+    std::cout << "sortie " << fichier (a.mot (2)).getFullPathName() << "\n"
+              << "echantillons entree=" << rendu.echantillonsEntree << " sortie=" << rendu.sortie.getNumSamples() << "\n"
+              << "queue " << juce::String (rendu.queueSecondes, 4) << "\n"
+              << "niveau entree_db=" << juce::String (niveauDb (rendu.sortie, 0, rendu.echantillonsEntree), 1)
+              << " queue_db=" << juce::String (niveauDb (rendu.sortie, rendu.echantillonsEntree, rendu.sortie.getNumSamples()), 1)
+              << "\n";
+    return 0;
+}
+
+int sauver (const Arguments& a)
+{
+    Session s (a.mot (0), a.reglages);
+    if (! s.ok())
+        return echec (s.erreur);
+
+    const auto etat = lireEtat (*s.instance);
+    if (etat.isEmpty() || ! fichier (a.mot (1)).replaceWithData (etat.getData(), etat.getSize()))
+        return echec ("etat non ecrit");
+    std::cout << "etat " << etat.getSize() << " octets\n";
+    imprimerParametres (*s.instance, std::cout);
+    return 0;
+}
+
+int charger (const Arguments& a)
+{
+    juce::MemoryBlock etat;
+    if (! fichier (a.mot (1)).loadFileAsData (etat))
+        return echec ("etat illisible : " + a.mot (1));
+
+    Session s (a.mot (0), a.reglages);
+    if (! s.ok())
+        return echec (s.erreur);
+
+    ecrireEtat (*s.instance, etat);
+    imprimerParametres (*s.instance, std::cout);
+    return 0;
+}
+
+int demo (const Arguments& a)
+{
+    const auto frequence = a.nombre ("frequence", 44100.0);
+    juce::String erreur;
+    if (! ecrireWav (fichier (a.mot (0)), phraseDemo (frequence), frequence, erreur))
+        return echec (erreur);
+    return 0;
+}
+
+int impulsionFichier (const Arguments& a)
+{
+    const auto frequence = a.nombre ("frequence", 44100.0);
+    const auto canaux = juce::jlimit (1, 2, (int) a.nombre ("canaux", 2));
+    juce::String erreur;
+    if (! ecrireWav (fichier (a.mot (0)), impulsion (frequence, canaux, 0.25), frequence, erreur))
+        return echec (erreur);
+    return 0;
+}
+
+int editeur (const Arguments& a)
+{
+    return montrerEditeur (fichier (a.mot (0)), a.nombre ("secondes", 4.0),
+                           a.option ("capture") ? fichier (a.options["capture"]) : juce::File());
+}
+
+struct Commande
+{
+    int (*executer) (const Arguments&);
+    int mots; // positional words it needs
+    const char* usage;
+};
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const std::map<juce::String, Commande> commandes {
+        { "infos", { infos, 1, "infos <bundle> [id=valeur ...]" } },
+        { "rendre", { rendreFichier, 3, "rendre <bundle> <entree.wav> <sortie.wav> [id=valeur ...] [--bloc=N] [--tempo=BPM]" } },
+        { "sauver", { sauver, 2, "sauver <bundle> <fichier> [id=valeur ...]" } },
+        { "charger", { charger, 2, "charger <bundle> <fichier> [id=valeur ...]" } },
+        { "demo", { demo, 1, "demo <sortie.wav> [--frequence=Hz]" } },
+        { "impulsion", { impulsionFichier, 1, "impulsion <sortie.wav> [--canaux=1|2] [--frequence=Hz]" } },
+        { "editeur", { editeur, 1, "editeur <bundle> [--secondes=S] [--capture=ecran.xwd]" } },
+    };
+
+    juce::StringArray brut;
+    for (int i = 2; i < argc; ++i)
+        brut.add (juce::CharPointer_UTF8 (argv[i]));
+    const Arguments arguments (brut);
+
+    const auto trouvee = argc >= 2 ? commandes.find (juce::CharPointer_UTF8 (argv[1])) : commandes.end();
+    if (trouvee == commandes.end() || arguments.mots.size() < trouvee->second.mots)
+    {
+        std::cerr << "usage:\n";
+        for (const auto& [nom, c] : commandes)
+            std::cerr << "  orvane_hote " << c.usage << "\n";
+        return 2;
+    }
+
+    // Hosting needs a message manager; no dispatch loop runs for these commands.
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto resultat = trouvee->second.executer (arguments);
+    std::cout.flush();
+    return resultat;
+}

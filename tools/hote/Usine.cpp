@@ -1,0 +1,92 @@
+#include "tools/hote/Usine.h"
+
+#include <dlfcn.h>
+#include <ostream>
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+namespace hote
+{
+namespace
+{
+using namespace Steinberg;
+
+// The class identifier as the SDK's four 32-bit words (big-endian bytes on
+// this platform), with the last two also read as four-character codes.
+juce::String texteIdentifiant (const TUID cid)
+{
+    juce::String texte;
+    for (int mot = 0; mot < 4; ++mot)
+    {
+        juce::uint32 valeur = 0;
+        for (int octet = 0; octet < 4; ++octet)
+            valeur = (valeur << 8) | (juce::uint8) cid[mot * 4 + octet];
+        texte << (mot > 0 ? " " : "") << "0x" << juce::String::toHexString ((juce::int64) valeur).paddedLeft ('0', 8).toUpperCase();
+    }
+    auto code = [&] (int mot) { return juce::String (juce::CharPointer_ASCII (reinterpret_cast<const char*> (cid + mot * 4)), 4); };
+    return texte + " (" + code (2) + " " + code (3) + ")";
+}
+} // namespace
+
+juce::File bibliothequeDuBundle (const juce::File& bundle)
+{
+    return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+}
+
+bool imprimerUsine (const juce::File& bundle, std::ostream& sortie)
+{
+    auto* module = dlopen (bibliothequeDuBundle (bundle).getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+        return false;
+
+    using Entree = bool (*) (void*);
+    using Sortie = bool (*)();
+    using Fabrique = IPluginFactory* (*)();
+    auto entree = reinterpret_cast<Entree> (dlsym (module, "ModuleEntry"));
+    auto fin = reinterpret_cast<Sortie> (dlsym (module, "ModuleExit"));
+    auto fabrique = reinterpret_cast<Fabrique> (dlsym (module, "GetPluginFactory"));
+
+    bool ok = entree != nullptr && fin != nullptr && fabrique != nullptr && entree (module);
+    if (ok)
+    {
+        if (auto* usine = fabrique())
+        {
+            PFactoryInfo info {};
+            usine->getFactoryInfo (&info);
+            sortie << "usine vendeur=\"" << info.vendor << "\" url=\"" << info.url << "\" courriel=\""
+                   << info.email << "\" drapeaux=" << info.flags << "\n";
+
+            IPluginFactory2* usine2 = nullptr;
+            usine->queryInterface (INLINE_UID_OF (IPluginFactory2), reinterpret_cast<void**> (&usine2));
+
+            for (int32 i = 0; i < usine->countClasses(); ++i)
+            {
+                if (usine2 != nullptr)
+                {
+                    PClassInfo2 c {};
+                    usine2->getClassInfo2 (i, &c);
+                    sortie << "classe " << i << " categorie=\"" << c.category << "\" nom=\"" << c.name
+                           << "\" id=" << texteIdentifiant (c.cid) << " drapeaux=" << c.classFlags
+                           << " cardinalite=" << c.cardinality << " sous-categories=\"" << c.subCategories
+                           << "\" version=\"" << c.version << "\" sdk=\"" << c.sdkVersion << "\"\n";
+                }
+                else
+                {
+                    PClassInfo c {};
+                    usine->getClassInfo (i, &c);
+                    sortie << "classe " << i << " categorie=\"" << c.category << "\" nom=\"" << c.name
+                           << "\" id=" << texteIdentifiant (c.cid) << "\n";
+                }
+            }
+
+            if (usine2 != nullptr)
+                usine2->release();
+            usine->release();
+        }
+        fin();
+    }
+
+    dlclose (module);
+    return ok;
+}
+} // namespace hote
