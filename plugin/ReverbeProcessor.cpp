@@ -1,4 +1,5 @@
 #include "plugin/ReverbeProcessor.h"
+#include "plugin/CablageReseau.h"
 #include "plugin/LancerAnalyse.h"
 
 #include <charconv>
@@ -70,8 +71,9 @@ ReverbeProcessor::ReverbeProcessor()
     for (auto& e : historiqueDucking)
         e.store (0.0f);
 
-    // The measurement thread and the network wiring are set up here once
-    // their members exist.
+    filMesures = std::make_unique<FilMesures> (*this);
+    filMesures->startThread (juce::Thread::Priority::low);
+    brancherReseau (membre, arbre);
 
     reglageAuto.analyse = [this] (const juce::AudioBuffer<float>& audio, double frequence) {
         return lancerAnalyse (*this, audio, frequence);
@@ -80,7 +82,8 @@ ReverbeProcessor::ReverbeProcessor()
 
 ReverbeProcessor::~ReverbeProcessor()
 {
-    // The measurement thread is stopped here first, before anything it reads goes.
+    // Stopped first, before anything it reads goes; deleted with the members.
+    filMesures->stopThread (2000);
 }
 
 int ReverbeProcessor::nombreCanaux() const

@@ -1,0 +1,219 @@
+#include "reseau/Messages.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace velmora::reseau
+{
+namespace
+{
+void ecrireOctets (juce::MemoryOutputStream& sortie, const char* texte)
+{
+    sortie.write (texte, std::strlen (texte));
+}
+
+void ecrireCaractere (juce::MemoryOutputStream& sortie, juce::juce_wchar c)
+{
+    char octets[4];
+    juce::CharPointer_UTF8 p (octets);
+    const auto debut = p.getAddress();
+    p.write (c);
+    sortie.write (debut, (size_t) (p.getAddress() - debut));
+}
+
+void ecrireTexte (juce::MemoryOutputStream& sortie, const juce::String& texte)
+{
+    sortie.writeByte ('"');
+
+    for (auto p = texte.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        switch (c)
+        {
+            case '"':  ecrireOctets (sortie, "\\\""); break;
+            case '\\': ecrireOctets (sortie, "\\\\"); break;
+            case '\b': ecrireOctets (sortie, "\\b"); break;
+            case '\t': ecrireOctets (sortie, "\\t"); break;
+            case '\n': ecrireOctets (sortie, "\\n"); break;
+            case '\f': ecrireOctets (sortie, "\\f"); break;
+            case '\r': ecrireOctets (sortie, "\\r"); break;
+            default:
+                if (c < 32)
+                {
+                    const char chiffres[] = "0123456789abcdef";
+                    const char echappe[] = { '\\', 'u', '0', '0', chiffres[(c >> 4) & 15], chiffres[c & 15], 0 };
+                    ecrireOctets (sortie, echappe);
+                }
+                else
+                {
+                    ecrireCaractere (sortie, c);
+                }
+                break;
+        }
+    }
+
+    sortie.writeByte ('"');
+}
+
+// JUCE's own number text, with the decimals limited to 15: only magnitudes
+// below 1 get more than 15 from JUCE, so only they are written here again.
+juce::String texteNombre (double d)
+{
+    if (! std::isfinite (d))
+        return "null";
+
+    const auto a = std::abs (d);
+
+    if (a >= 1.0 || a <= 1.0e-5)
+        return juce::var (d).toString();
+
+    auto texte = juce::String (d, 15);
+    auto fin = texte.length();
+
+    while (fin > 2 && texte[fin - 1] == '0' && texte[fin - 2] != '.')
+        --fin;
+
+    return texte.substring (0, fin);
+}
+
+void ecrire (juce::MemoryOutputStream& sortie, const juce::var& v)
+{
+    if (v.isString())
+    {
+        ecrireTexte (sortie, v.toString());
+    }
+    else if (v.isDouble())
+    {
+        sortie << texteNombre ((double) v);
+    }
+    else if (v.isInt() || v.isInt64())
+    {
+        sortie << v.toString();
+    }
+    else if (v.isBool())
+    {
+        ecrireOctets (sortie, (bool) v ? "true" : "false");
+    }
+    else if (auto* tableau = v.getArray())
+    {
+        sortie.writeByte ('[');
+
+        for (int i = 0; i < tableau->size(); ++i)
+        {
+            if (i > 0)
+                ecrireOctets (sortie, ", ");
+
+            ecrire (sortie, tableau->getReference (i));
+        }
+
+        sortie.writeByte (']');
+    }
+    else if (auto* objet = v.getDynamicObject())
+    {
+        sortie.writeByte ('{');
+        const auto& proprietes = objet->getProperties();
+
+        for (int i = 0; i < proprietes.size(); ++i)
+        {
+            if (i > 0)
+                ecrireOctets (sortie, ", ");
+
+            ecrireTexte (sortie, proprietes.getName (i).toString());
+            ecrireOctets (sortie, ": ");
+            ecrire (sortie, proprietes.getValueAt (i));
+        }
+
+        sortie.writeByte ('}');
+    }
+    else
+    {
+        // void, undefined, and kinds that JSON cannot hold
+        ecrireOctets (sortie, "null");
+    }
+}
+
+// Deepest nesting of brackets and braces outside strings; -1 when the text
+// holds a zero byte.
+int profondeur (const char* octets, size_t taille)
+{
+    int courante = 0, plusGrande = 0;
+    bool dansTexte = false, echappement = false;
+
+    for (size_t i = 0; i < taille; ++i)
+    {
+        const auto c = octets[i];
+
+        if (c == 0)
+            return -1;
+
+        if (dansTexte)
+        {
+            if (echappement)
+                echappement = false;
+            else if (c == '\\')
+                echappement = true;
+            else if (c == '"')
+                dansTexte = false;
+        }
+        else if (c == '"')
+        {
+            dansTexte = true;
+        }
+        else if (c == '{' || c == '[')
+        {
+            plusGrande = std::max (plusGrande, ++courante);
+        }
+        else if (c == '}' || c == ']')
+        {
+            --courante;
+        }
+    }
+
+    return plusGrande;
+}
+} // namespace
+
+juce::var creerObjet (std::initializer_list<std::pair<const char*, juce::var>> paires)
+{
+    auto* objet = new juce::DynamicObject();
+    juce::var message (objet);
+
+    for (const auto& [cle, valeur] : paires)
+        objet->setProperty (cle != nullptr && cle[0] != 0 ? juce::Identifier (cle) : juce::Identifier(), valeur);
+
+    return message;
+}
+
+juce::String texteJson (const juce::var& valeur)
+{
+    juce::MemoryOutputStream sortie;
+    ecrire (sortie, valeur);
+    return juce::String::fromUTF8 (static_cast<const char*> (sortie.getData()), (int) sortie.getDataSize());
+}
+
+juce::MemoryBlock versBloc (const juce::var& message)
+{
+    juce::MemoryOutputStream sortie;
+    ecrire (sortie, message);
+    return sortie.getMemoryBlock();
+}
+
+juce::var lireMessage (const juce::MemoryBlock& bloc)
+{
+    const auto* octets = static_cast<const char*> (bloc.getData());
+    const auto taille = bloc.getSize();
+
+    if (taille == 0 || taille > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    const auto niveaux = profondeur (octets, taille);
+
+    if (niveaux < 0 || niveaux > profondeurMax
+        || ! juce::CharPointer_UTF8::isValidString (octets, (int) taille))
+        return {};
+
+    return juce::JSON::parse (bloc.toString());
+}
+} // namespace velmora::reseau

@@ -1,0 +1,238 @@
+#include "Outils.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <juce_events/juce_events.h>
+
+namespace juce
+{
+// JUCE's own step of the Linux message loop (what its plug-in message thread runs).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace essais
+{
+bool attendreQue (const std::function<bool()>& condition, int ms)
+{
+    const auto fin = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > fin)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+void pomper (int ms)
+{
+    attendreQue ([] { return false; }, ms);
+}
+
+namespace
+{
+sockaddr_in adresseLocale (int port)
+{
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons ((uint16_t) port);
+    a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    return a;
+}
+
+bool attendre (int fd, short evenement, int ms)
+{
+    pollfd p { fd, evenement, 0 };
+    return ::poll (&p, 1, ms) > 0;
+}
+} // namespace
+
+int plageLibre()
+{
+    juce::Random hasard ((juce::int64) getpid() * 7919 + juce::Time::currentTimeMillis());
+
+    for (int essai = 0; essai < 200; ++essai)
+    {
+        const int base = 20000 + hasard.nextInt (12000);
+        bool libre = true;
+
+        for (int i = 0; i < 6 && libre; ++i)
+        {
+            const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+            auto a = adresseLocale (base + i);
+            libre = ::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) == 0;
+            ::close (fd);
+        }
+
+        if (libre)
+            return base;
+    }
+
+    return -1;
+}
+
+std::string entete (juce::uint32 magique, juce::uint32 longueur)
+{
+    std::string s (8, '\0');
+
+    for (int i = 0; i < 4; ++i)
+    {
+        s[(size_t) i] = (char) ((magique >> (8 * i)) & 0xff);
+        s[(size_t) i + 4] = (char) ((longueur >> (8 * i)) & 0xff);
+    }
+
+    return s;
+}
+
+std::string trame (const std::string& charge, juce::uint32 magique)
+{
+    return entete (magique, (juce::uint32) charge.size()) + charge;
+}
+
+Prise::~Prise()
+{
+    fermer();
+}
+
+void Prise::fermer()
+{
+    if (fd >= 0)
+        ::close (fd);
+
+    fd = -1;
+}
+
+bool Prise::envoyer (const std::string& octets)
+{
+    size_t envoyes = 0;
+
+    while (envoyes < octets.size())
+    {
+        const auto n = ::send (fd, octets.data() + envoyes, octets.size() - envoyes, MSG_NOSIGNAL);
+
+        if (n <= 0)
+            return false;
+
+        envoyes += (size_t) n;
+    }
+
+    return true;
+}
+
+std::string Prise::lire (size_t n, int ms)
+{
+    std::string recu;
+    const auto fin = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    while (recu.size() < n)
+    {
+        const auto reste = (int) (fin - juce::Time::getMillisecondCounterHiRes());
+
+        if (reste <= 0 || ! attendre (fd, POLLIN, reste))
+            break;
+
+        char tampon[65536];
+        const auto lus = ::recv (fd, tampon, std::min (sizeof (tampon), n - recu.size()), 0);
+
+        if (lus <= 0)
+            break;
+
+        recu.append (tampon, (size_t) lus);
+    }
+
+    return recu;
+}
+
+std::optional<std::string> Prise::lireTrame (int ms)
+{
+    const auto e = lire (8, ms);
+
+    if (e.size() != 8 || e.substr (0, 4) != std::string ("\x4D\x4C\x45\x56", 4))
+        return std::nullopt;
+
+    juce::uint32 longueur = 0;
+
+    for (int i = 0; i < 4; ++i)
+        longueur |= (juce::uint32) (unsigned char) e[(size_t) i + 4] << (8 * i);
+
+    auto charge = lire (longueur, ms);
+
+    if (charge.size() != longueur)
+        return std::nullopt;
+
+    return charge;
+}
+
+bool Prise::fermeeParLeDistant (int ms)
+{
+    const auto fin = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    for (;;)
+    {
+        const auto reste = (int) (fin - juce::Time::getMillisecondCounterHiRes());
+
+        if (reste <= 0 || ! attendre (fd, POLLIN, reste))
+            return false;
+
+        char tampon[4096];
+        const auto lus = ::recv (fd, tampon, sizeof (tampon), 0);
+
+        if (lus <= 0)
+            return true;
+    }
+}
+
+Ecoute::Ecoute (int port)
+{
+    fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    const int oui = 1;
+    ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof (oui));
+    auto a = adresseLocale (port);
+
+    if (::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) != 0 || ::listen (fd, 8) != 0)
+    {
+        ::close (fd);
+        fd = -1;
+    }
+}
+
+Ecoute::~Ecoute()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+std::unique_ptr<Prise> Ecoute::accepter (int ms)
+{
+    if (fd < 0 || ! attendre (fd, POLLIN, ms))
+        return nullptr;
+
+    const int client = ::accept (fd, nullptr, nullptr);
+    return client >= 0 ? std::make_unique<Prise> (client) : nullptr;
+}
+
+std::unique_ptr<Prise> connecter (int port)
+{
+    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    auto a = adresseLocale (port);
+
+    if (::connect (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) != 0)
+    {
+        ::close (fd);
+        return nullptr;
+    }
+
+    return std::make_unique<Prise> (fd);
+}
+} // namespace essais

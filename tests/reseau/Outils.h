@@ -1,0 +1,61 @@
+#pragma once
+
+// Helpers of the network tests: a peer written with plain POSIX sockets (so
+// that the bytes on the wire are checked by something that is not JUCE),
+// free port ranges, and waits that keep the message thread running.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <juce_core/juce_core.h>
+
+namespace essais
+{
+// Runs the message thread (this test's main thread) until the condition
+// holds or the time is up; returns the condition.
+bool attendreQue (const std::function<bool()>& condition, int ms = 5000);
+
+// Runs the message thread for this long.
+void pomper (int ms);
+
+// The first of six consecutive ports on which nothing listens now, away from
+// the system's ephemeral range (parallel test processes each get their own).
+int plageLibre();
+
+// One frame as the network writes it: magic, length (little-endian), payload.
+std::string trame (const std::string& charge, juce::uint32 magique = 0x56454C4Du);
+std::string entete (juce::uint32 magique, juce::uint32 longueur);
+
+// A connected TCP socket used with plain system calls.
+struct Prise
+{
+    explicit Prise (int descripteur) : fd (descripteur) {}
+    ~Prise();
+
+    bool envoyer (const std::string& octets);
+    // Up to n bytes, waiting at most ms for them; fewer when the peer closes.
+    std::string lire (size_t n, int ms = 3000);
+    // One whole frame's payload, after checking its magic number.
+    std::optional<std::string> lireTrame (int ms = 3000);
+    // True when the peer has closed (or reset) the connection within ms.
+    bool fermeeParLeDistant (int ms = 3000);
+    void fermer();
+
+    int fd;
+};
+
+// A listening socket on 127.0.0.1.
+struct Ecoute
+{
+    explicit Ecoute (int port);
+    ~Ecoute();
+    std::unique_ptr<Prise> accepter (int ms = 5000);
+    bool ouverte() const { return fd >= 0; }
+
+    int fd = -1;
+};
+
+std::unique_ptr<Prise> connecter (int port);
+} // namespace essais

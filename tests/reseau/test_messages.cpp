@@ -1,0 +1,154 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "Outils.h"
+#include "reseau/Chef.h"
+#include "reseau/Membre.h"
+
+using namespace velmora::reseau;
+
+namespace
+{
+std::string octetsDe (const juce::MemoryBlock& b)
+{
+    return std::string (static_cast<const char*> (b.getData()), b.getSize());
+}
+} // namespace
+
+TEST (Messages, CreerObjetGardeLOrdreDesPaires)
+{
+    const auto m = creerObjet ({ { "type", "piste" }, { "piste", "Lead" }, { "type", "autre" }, { "", 1 } });
+    const auto& p = m.getDynamicObject()->getProperties();
+    ASSERT_EQ (p.size(), 3);
+    EXPECT_EQ (p.getName (0).toString(), "type");
+    EXPECT_EQ (p.getValueAt (0).toString(), "autre"); // replaced in its first place
+    EXPECT_EQ (p.getName (1).toString(), "piste");
+    EXPECT_EQ (p.getName (2).toString(), "");
+}
+
+TEST (Messages, TexteJsonSelonLesRegles)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    struct Cas { juce::var valeur; const char* attendu; };
+    const Cas cas[] = {
+        { creerObjet ({}), "{}" },
+        { juce::Array<juce::var>(), "[]" },
+        { juce::Array<juce::var> { 1, 2.5, "a" }, "[1, 2.5, \"a\"]" },
+        { creerObjet ({ { "a", 1 }, { "b", creerObjet ({ { "c", juce::Array<juce::var> { true, false, juce::var() } } }) } }),
+          "{\"a\": 1, \"b\": {\"c\": [true, false, null]}}" },
+        { juce::String::fromUTF8 ("Lead \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8"), "\"Lead \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8\"" },
+        { juce::String ("q\" b\\ \b\t\n\f\r"), "\"q\\\" b\\\\ \\b\\t\\n\\f\\r\"" },
+        { juce::String ("\x01\x07\x1b\x1f\x7f"), "\"\\u0001\\u0007\\u001b\\u001f\x7f\"" },
+        { juce::String ("/"), "\"/\"" },
+        { nan, "null" },
+        { inf, "null" },
+        { -inf, "null" },
+        { 1.8, "1.8" },
+        { 2.0, "2.0" },
+        { -150.0, "-150.0" },
+        { 0.0, "0.0" },
+        { 120.5, "120.5" },
+        { (double) 0.35f, "0.349999994039536" },   // 15 decimals, not 16
+        { (double) 1.23f, "1.230000019073486" },
+        { (double) 0.0123f, "0.012299999594688" },
+        { 0.5, "0.5" },
+        { 1.0e7, "1.0e7" },
+        { 2147483647, "2147483647" },
+        { (juce::int64) 1 << 40, "1099511627776" },
+    };
+
+    for (const auto& c : cas)
+        EXPECT_EQ (octetsDe (versBloc (c.valeur)), std::string (c.attendu)) << c.attendu;
+
+    // The keys are written with the same rules as strings.
+    EXPECT_EQ (texteJson (creerObjet ({ { "cl\xc3\xa9\"", 1 } })), juce::String::fromUTF8 ("{\"cl\xc3\xa9\\\"\": 1}"));
+}
+
+TEST (Messages, LireMessage)
+{
+    auto lire = [] (const std::string& s) { return lireMessage (juce::MemoryBlock (s.data(), s.size())); };
+
+    const auto m = lire ("{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": 1.5}");
+    EXPECT_EQ (m["type"].toString(), "regler");
+    EXPECT_DOUBLE_EQ ((double) m["brut"], 1.5);
+
+    // What is not a JSON object reads with an empty type, without crashing.
+    const std::string mauvais[] = {
+        "", "pas du json", "[1, 2]", "\"texte\"", "42", "{\"type\": ", "{\"type\" 1}",
+        std::string ("{\"type\": \"regler\"\0}", 20),              // a zero byte
+        "{\"type\": \"\xc3\"}", "{\"type\": \"\xf0\x9f\"}", "\xff\xfe", // not UTF-8
+        std::string (100000, '[') + std::string (100000, ']'),      // nesting that would overflow the stack
+        std::string (65, '[') + std::string (65, ']'),
+    };
+
+    for (const auto& s : mauvais)
+        EXPECT_EQ (lire (s)["type"].toString(), "") << s.substr (0, 40);
+
+    // Nesting up to the limit still parses; brackets inside strings do not count.
+    EXPECT_TRUE (lire (std::string (64, '[') + std::string (64, ']')).isArray());
+    EXPECT_EQ (lire ("{\"type\": \"" + std::string (200, '[') + "\"}")["type"].toString().length(), 200);
+    EXPECT_EQ (lire ("{\"type\": \"a\\\"[[\"}")["type"].toString(), "a\"[[");
+
+    // Round trip of what the system writes.
+    const auto texte = juce::String::fromUTF8 ("Lead \xc3\xa9\x07");
+    EXPECT_EQ (lireMessage (versBloc (creerObjet ({ { "piste", texte } })))["piste"].toString(), texte);
+}
+
+// The leader's greeting as a plain socket reads it: 29 bytes, nothing more.
+TEST (Messages, BienvenueOctetParOctet)
+{
+    Chef chef;
+    ASSERT_TRUE (chef.beginWaitingForSocket (0, "127.0.0.1"));
+    auto prise = essais::connecter (chef.getBoundPort());
+    ASSERT_NE (prise, nullptr);
+
+    std::string recu;
+    EXPECT_TRUE (essais::attendreQue ([&] { recu += prise->lire (29 - recu.size(), 1); return recu.size() == 29; }));
+    EXPECT_EQ (recu, std::string ("\x4D\x4C\x45\x56\x15\x00\x00\x00{\"type\": \"bienvenue\"}", 29));
+
+    essais::pomper (50);
+    EXPECT_EQ (prise->lire (1, 50), "");
+}
+
+// The member's frames as a plain socket reads them.
+TEST (Messages, TramesDuMembreOctetParOctet)
+{
+    const int base = essais::plageLibre();
+    essais::Ecoute ecoute (base);
+    ASSERT_TRUE (ecoute.ouverte());
+
+    Membre membre ("Orvane", "plugin", "1.0.0", base);
+    membre.logiciel = "Hote d'essai";
+    membre.lireParametres = [] { return juce::var (juce::Array<juce::var> { creerObjet ({ { "id", "duree" }, { "pas", 2147483647 } }) }); };
+    membre.startThread (juce::Thread::Priority::low);
+
+    auto prise = ecoute.accepter();
+    ASSERT_NE (prise, nullptr);
+
+    const auto bonjour = prise->lireTrame();
+    ASSERT_TRUE (bonjour.has_value());
+    EXPECT_EQ (*bonjour, "{\"type\": \"bonjour\", \"id\": \"" + membre.id.toStdString()
+                             + "\", \"plugin\": \"Orvane\", \"role\": \"plugin\", \"version\": \"1.0.0\", \"piste\": \"\", "
+                               "\"logiciel\": \"Hote d'essai\", \"parametres\": [{\"id\": \"duree\", \"pas\": 2147483647}]}");
+    EXPECT_EQ (membre.id.length(), 32);
+    EXPECT_TRUE (membre.id.containsOnly ("0123456789abcdef"));
+
+    membre.definirPiste ("Lead");
+    EXPECT_EQ (prise->lire (8 + 34), std::string ("\x4D\x4C\x45\x56\x22\x00\x00\x00", 8) + "{\"type\": \"piste\", \"piste\": \"Lead\"}");
+
+    membre.definirPiste (juce::String::fromUTF8 ("Lead \xc3\xa9"));
+    EXPECT_EQ (prise->lire (8 + 37), std::string ("\x4D\x4C\x45\x56\x25\x00\x00\x00", 8) + "{\"type\": \"piste\", \"piste\": \"Lead \xc3\xa9\"}");
+
+    membre.envoyer (creerObjet ({ { "type", "mesures" },
+                                  { "entree", std::numeric_limits<double>::infinity() },
+                                  { "sec", std::nan ("") },
+                                  { "reverbe", -150.0 } }));
+    EXPECT_EQ (prise->lireTrame(), std::optional<std::string> ("{\"type\": \"mesures\", \"entree\": null, \"sec\": null, \"reverbe\": -150.0}"));
+
+    // Nothing else: the list has not changed, so no "parametres" follows.
+    EXPECT_EQ (prise->lire (1, 600), "");
+}
