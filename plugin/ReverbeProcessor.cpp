@@ -1,4 +1,5 @@
 #include "plugin/ReverbeProcessor.h"
+#include "editor/ReverbeEditor.h"
 #include "plugin/CablageReseau.h"
 #include "plugin/LancerAnalyse.h"
 
@@ -266,7 +267,7 @@ double ReverbeProcessor::getTailLengthSeconds() const
 //==============================================================================
 juce::AudioProcessorEditor* ReverbeProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ReverbeEditor (*this);
 }
 
 void ReverbeProcessor::getStateInformation (juce::MemoryBlock& destination)

@@ -78,6 +78,8 @@ float brut (ReverbeProcessor& p, const char* id)
     return p.arbre.getRawParameterValue (id)->load();
 }
 
+// Threads of this process, less JUCE's process-wide timer thread, which the
+// first timer of the process starts and which outlives every processor.
 int nombreDeFils()
 {
     int n = 0;
@@ -85,7 +87,14 @@ int nombreDeFils()
     if (auto* d = opendir ("/proc/self/task"))
     {
         while (auto* e = readdir (d))
-            n += e->d_name[0] != '.';
+        {
+            if (e->d_name[0] == '.')
+                continue;
+
+            const auto nom = juce::File ("/proc/self/task/" + juce::String (e->d_name) + "/comm")
+                                 .loadFileAsString().trim();
+            n += nom != "JUCE Timer";
+        }
 
         closedir (d);
     }

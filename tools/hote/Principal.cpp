@@ -7,6 +7,7 @@
 //   orvane_hote charger <bundle> <fichier> [id=valeur ...]   (settings applied before the state)
 //   orvane_hote demo <sortie.wav> [--frequence=44100]
 //   orvane_hote impulsion <sortie.wav> [--canaux=2] [--frequence=44100]
+//   orvane_hote editeur <bundle> [--secondes=4] [--capture=ecran.xwd]   (needs a display)
 //
 // To add a command, write a function taking Arguments and add it to the
 // table in main().
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <map>
 
+#include "tools/hote/Fenetre.h"
 #include "tools/hote/Hote.h"
 #include "tools/hote/Signaux.h"
 #include "tools/hote/Usine.h"
@@ -191,6 +193,12 @@ int impulsionFichier (const Arguments& a)
     return 0;
 }
 
+int editeur (const Arguments& a)
+{
+    return montrerEditeur (fichier (a.mot (0)), a.nombre ("secondes", 4.0),
+                           a.option ("capture") ? fichier (a.options["capture"]) : juce::File());
+}
+
 struct Commande
 {
     int (*executer) (const Arguments&);
@@ -208,6 +216,7 @@ int main (int argc, char* argv[])
         { "charger", { charger, 2, "charger <bundle> <fichier> [id=valeur ...]" } },
         { "demo", { demo, 1, "demo <sortie.wav> [--frequence=Hz]" } },
         { "impulsion", { impulsionFichier, 1, "impulsion <sortie.wav> [--canaux=1|2] [--frequence=Hz]" } },
+        { "editeur", { editeur, 1, "editeur <bundle> [--secondes=S] [--capture=ecran.xwd]" } },
     };
 
     juce::StringArray brut;
