@@ -1,6 +1,6 @@
 #include "plugin/ReverbeProcessor.h"
-
 #include "editor/ReverbeEditor.h"
+#include "plugin/CablageReseau.h"
 #include "plugin/LancerAnalyse.h"
 
 #include <charconv>
@@ -72,8 +72,9 @@ ReverbeProcessor::ReverbeProcessor()
     for (auto& e : historiqueDucking)
         e.store (0.0f);
 
-    // The measurement thread and the network wiring are set up here once
-    // their members exist.
+    filMesures = std::make_unique<FilMesures> (*this);
+    filMesures->startThread (juce::Thread::Priority::low);
+    brancherReseau (membre, arbre);
 
     reglageAuto.analyse = [this] (const juce::AudioBuffer<float>& audio, double frequence) {
         return lancerAnalyse (*this, audio, frequence);
@@ -82,7 +83,8 @@ ReverbeProcessor::ReverbeProcessor()
 
 ReverbeProcessor::~ReverbeProcessor()
 {
-    // The measurement thread is stopped here first, before anything it reads goes.
+    // Stopped first, before anything it reads goes; deleted with the members.
+    filMesures->stopThread (2000);
 }
 
 int ReverbeProcessor::nombreCanaux() const
@@ -143,10 +145,8 @@ void ReverbeProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     reglageAuto.preparer (sampleRate, c);
 }
 
-void ReverbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+int ReverbeProcessor::debutBloc (juce::AudioBuffer<float>& buffer)
 {
-    juce::ScopedNoDenormals sansDenormaux;
-
     const auto n = buffer.getNumSamples();
     const auto c = nombreCanaux();
 
@@ -154,10 +154,21 @@ void ReverbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         buffer.clear (canal, 0, n);
 
     if (n <= 0 || buffer.getNumChannels() < c)
-        return;
+        return 0;
 
     reglageAuto.capturer (buffer);
+    return c;
+}
 
+void ReverbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals sansDenormaux;
+
+    const auto c = debutBloc (buffer);
+    if (c == 0)
+        return;
+
+    const auto n = buffer.getNumSamples();
     float pic = 0.0f;
     for (auto canal = 0; canal < c; ++canal)
         pic = juce::jmax (pic, buffer.getMagnitude (canal, 0, n));
@@ -180,16 +191,9 @@ void ReverbeProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
 {
     juce::ScopedNoDenormals sansDenormaux;
 
-    const auto n = buffer.getNumSamples();
-    const auto c = nombreCanaux();
-
-    for (auto canal = c; canal < buffer.getNumChannels(); ++canal)
-        buffer.clear (canal, 0, n);
-
-    if (n <= 0 || buffer.getNumChannels() < c)
+    const auto c = debutBloc (buffer);
+    if (c == 0)
         return;
-
-    reglageAuto.capturer (buffer);
 
     // The engine keeps running with the dry signal only, so its tail and
     // smoothing stay live and the histories keep moving.

@@ -12,6 +12,7 @@
 #include "engine/MoteurReverbe.h"
 #include "plugin/Parametres.h"
 #include "plugin/Reglages.h"
+#include "reseau/Membre.h"
 
 // The plug-in as the host sees it: buses, parameters, the block path through
 // the engine, the level histories and the saved state.
@@ -47,7 +48,8 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
-    // updateTrackProperties joins with the network wiring.
+    // Hands a reported track name to the network member (host thread).
+    void updateTrackProperties (const TrackProperties& properties) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Settings snapshot from the raw parameter values and the tempo; any thread.
@@ -63,7 +65,9 @@ public:
     // Declaration order is construction order: keep it.
     juce::AudioProcessorValueTreeState arbre;
     MoteurReverbe moteur;
-    // membre (the network member) goes here.
+    // The instance-network member; its thread runs from the end of the
+    // constructor (brancherReseau) to the destruction of this member.
+    velmora::reseau::Membre membre { "Orvane", "plugin", "1.0.0" };
 
     std::atomic<double> tempo { 0.0 };           // BPM, 0 until the host gives one
     std::atomic<double> dernierSignalMs { 0.0 }; // Time::getMillisecondCounterHiRes
@@ -82,9 +86,29 @@ public:
 
     // Raw plain values in the order of idsParametres.
     std::vector<std::atomic<float>*> valeursBrutes;
-    // filMesures (the measurement thread) goes here.
+
+    // Every 300 ms takes the measurement sums and, while the member is
+    // connected and input was heard within the last second, sends "mesures".
+    class FilMesures : public juce::Thread
+    {
+    public:
+        explicit FilMesures (ReverbeProcessor& proprietaire);
+        void run() override;
+
+        // The message for one pass's takings (n samples in the sums).
+        static juce::var messageMesures (float crete, double sommeEntree, double sommeReverbe,
+                                         double sommeDucking, std::int64_t n, double tempo);
+
+    private:
+        ReverbeProcessor& processeur;
+    };
+    std::unique_ptr<FilMesures> filMesures;
 
 private:
+    // Clears the channels beyond the main input and hands the block to the
+    // Auto; returns the channel count, or 0 when the block is to be left alone.
+    int debutBloc (juce::AudioBuffer<float>& buffer);
+
     float tamponEntree[tailleTroncon] {};
     float tamponReverbe[tailleTroncon] {};
     float tamponDucking[tailleTroncon] {};

@@ -41,6 +41,41 @@ void jouer (ReverbeProcessor& p, juce::AudioBuffer<float>& bloc, double& phase)
     p.processBlock (bloc, midi);
 }
 
+// Plays audio and ticks the editor and the Auto's timer until the Auto has
+// applied its result (or gives up); returns every label the button showed.
+juce::StringArray ecouterJusquAuResultat (ReverbeProcessor& p, ReverbeEditor& e)
+{
+    juce::AudioBuffer<float> bloc (2, 480);
+    double phase = 0.0;
+    juce::StringArray vus;
+    for (int i = 0; i < 700 && p.reglageAuto.etat.load() == Auto::ecoute; ++i)
+    {
+        jouer (p, bloc, phase);
+        e.actualiser();
+        vus.addIfNotAlreadyThere (e.boutonAuto->libelle);
+        if (i % 10 == 0)
+            p.reglageAuto.timerCallback();
+    }
+    for (int i = 0; i < 2000 && p.reglageAuto.etat.load() == Auto::calcul; ++i)
+    {
+        e.actualiser();
+        vus.addIfNotAlreadyThere (e.boutonAuto->libelle);
+        p.reglageAuto.timerCallback();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    e.actualiser();
+    return vus;
+}
+
+// The text a knob shows now.
+juce::String texteBouton (ReverbeEditor::Bouton& b)
+{
+    if (b.texteRemplacement)
+        if (auto t = b.texteRemplacement(); t.isNotEmpty())
+            return t;
+    return b.versTexte (b.curseur.getValue());
+}
+
 struct Fenetre : ::testing::Test
 {
     Fenetre() { processeur.prepareToPlay (48000.0, 480); }
@@ -254,30 +289,11 @@ TEST_F (Fenetre, AutoDepuisLeBouton)
     EXPECT_EQ (processeur.reglageAuto.etat.load(), (int) Auto::ecoute);
     EXPECT_EQ (bouton.libelle, utf8 ("LANCE LA LECTURE…"));
 
-    juce::AudioBuffer<float> bloc (2, 480);
-    double phase = 0.0;
-    juce::StringArray vus;
-    for (int i = 0; i < 700 && processeur.reglageAuto.etat.load() == Auto::ecoute; ++i)
-    {
-        jouer (processeur, bloc, phase);
-        e.actualiser();
-        vus.addIfNotAlreadyThere (bouton.libelle);
-        if (i % 10 == 0)
-            processeur.reglageAuto.timerCallback();
-    }
+    const auto vus = ecouterJusquAuResultat (processeur, e);
     EXPECT_TRUE (vus.contains (utf8 ("ÉCOUTE… 6 s")));
     EXPECT_TRUE (vus.contains (utf8 ("ÉCOUTE… 1 s")));
-
-    for (int i = 0; i < 500 && processeur.reglageAuto.etat.load() != Auto::applique; ++i)
-    {
-        e.actualiser();
-        vus.addIfNotAlreadyThere (bouton.libelle);
-        processeur.reglageAuto.timerCallback();
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
     EXPECT_TRUE (vus.contains (utf8 ("CALCUL…")));
     ASSERT_EQ (processeur.reglageAuto.etat.load(), (int) Auto::applique);
-    e.actualiser();
     EXPECT_EQ (bouton.libelle, "ANNULER L'AUTO");
     EXPECT_EQ (e.messageAuto, utf8 ("voix rap : Room courte, 0,90 s."));
     EXPECT_EQ (e.types->typeChoisi, 0);
@@ -298,6 +314,64 @@ TEST_F (Fenetre, AutoDepuisLeBouton)
                                    maintenant, { 20.0f, 10.0f }, maintenant, 1, false);
     bouton.mouseUp (dehors);
     EXPECT_EQ (processeur.reglageAuto.etat.load(), (int) Auto::repos);
+}
+
+// The same run with the plug-in's own analysis: whatever it chose shows on
+// the knobs and its sentence in the status line; the undo brings the
+// defaults back.
+TEST_F (Fenetre, AutoReelDepuisLeBouton)
+{
+    ReverbeEditor e (processeur);
+    e.actualiser();
+    const juce::String avant[] = { texteBouton (*e.boutonDuree), texteBouton (*e.boutonPredelai),
+                                   texteBouton (*e.boutonMix) };
+    e.boutonAuto->cliquer();
+    const auto vus = ecouterJusquAuResultat (processeur, e);
+    EXPECT_TRUE (vus.contains (utf8 ("CALCUL…")));
+    ASSERT_EQ (processeur.reglageAuto.etat.load(), (int) Auto::applique) << e.messageAuto;
+    EXPECT_TRUE (e.messageAuto.isNotEmpty());
+    EXPECT_EQ (e.messageAuto, processeur.reglageAuto.lireStatut());
+    const std::pair<ReverbeEditor::Bouton*, const char*> boutons[] = {
+        { e.boutonDuree.get(), "duree" }, { e.boutonTaille.get(), "taille" }, { e.boutonAigus.get(), "aigus" },
+        { e.boutonGraves.get(), "graves" }, { e.boutonLargeur.get(), "largeur" }, { e.boutonMix.get(), "mix" } };
+    for (auto [b, id] : boutons)
+        EXPECT_FLOAT_EQ ((float) b->curseur.getValue(), processeur.arbre.getRawParameterValue (id)->load()) << id;
+
+    e.boutonAuto->cliquer();
+    e.actualiser();
+    EXPECT_EQ (e.messageAuto, utf8 ("Réglages d'avant l'Auto remis."));
+    EXPECT_EQ (texteBouton (*e.boutonDuree), avant[0]);
+    EXPECT_EQ (texteBouton (*e.boutonPredelai), avant[1]);
+    EXPECT_EQ (texteBouton (*e.boutonMix), avant[2]);
+}
+
+// The cached background follows the pixel size and is rebuilt only when it
+// changes; with the dark palette the window is flat.
+TEST_F (Fenetre, FondEnCache)
+{
+    ReverbeEditor e (processeur);
+    auto& cache = *e.fondEnCache;
+    struct Cas { float echelle; int l, h; };
+    for (auto c : { Cas { 1.5f, 1500, 1074 }, Cas { 2.0f, 2000, 1432 }, Cas { 0.5f, 1000, 716 } })
+    {
+        e.createComponentSnapshot (e.getLocalBounds(), true, c.echelle);
+        EXPECT_EQ (cache.imageFond.getWidth(), c.l);
+        EXPECT_EQ (cache.imageFond.getHeight(), c.h);
+        EXPECT_EQ (cache.imageFond.getFormat(), juce::Image::RGB);
+    }
+    EXPECT_TRUE (cache.textureDecodee.isValid());
+    EXPECT_EQ (cache.textureDecodee.getWidth(), 2000);
+    const auto image = cache.imageFond;
+    e.createComponentSnapshot (e.getLocalBounds());
+    EXPECT_EQ (cache.imageFond, image); // same pixels object: reused
+    e.resized();
+    EXPECT_TRUE (cache.imageFond.isNull());
+
+    paletteCourante = &paletteSombre;
+    const auto plat = e.createComponentSnapshot (e.getLocalBounds());
+    paletteCourante = &paletteClaire;
+    EXPECT_EQ (plat.getPixelAt (500, 4), juce::Colour (0xFF05080C));
+    EXPECT_TRUE (cache.imageFond.isNull());
 }
 
 // Draws the whole window offscreen (no display needed) and keeps the picture
@@ -323,6 +397,27 @@ TEST_F (Fenetre, Rendu)
     EXPECT_LT (fond.getBrightness(), 0.35f);
     EXPECT_NE (fond, juce::Colour (0xFF1A1A22));
     EXPECT_EQ (paletteCourante, &paletteClaire);
+
+    // The Auto's forms of the status line and of the button, kept for a look.
+    auto& a = processeur.reglageAuto;
+    const struct { int etat; const char* message; const char* nom; } formes[] = {
+        { Auto::ecoute, "", "editeur_ecoute.png" },
+        { Auto::applique, "voix chantée : Plate 2,1 s, pre-delay 1/16, mix 22 %.", "editeur_applique.png" },
+        { Auto::echec, "Auto : je n'ai rien entendu.", "editeur_echec.png" },
+    };
+    for (const auto& f : formes)
+    {
+        a.etat = f.etat;
+        a.ecrits = a.longueurCapture() / 2;
+        a.definirStatut (utf8 (f.message));
+        e.actualiser();
+        const auto vue = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        juce::FileOutputStream fichier (juce::File::getCurrentWorkingDirectory().getChildFile (f.nom));
+        fichier.setPosition (0);
+        fichier.truncate();
+        EXPECT_TRUE (png.writeImageToStream (vue, fichier));
+    }
+    a.etat = Auto::repos;
 }
 
 // Fifty openings and closings while another thread plays audio; two editors

@@ -4,7 +4,7 @@
 //   orvane_hote infos <bundle> [id=valeur ...]
 //   orvane_hote rendre <bundle> <entree.wav> <sortie.wav> [id=valeur ...] [--bloc=512] [--tempo=120]
 //   orvane_hote sauver <bundle> <fichier> [id=valeur ...]
-//   orvane_hote charger <bundle> <fichier>
+//   orvane_hote charger <bundle> <fichier> [id=valeur ...]   (settings applied before the state)
 //   orvane_hote demo <sortie.wav> [--frequence=44100]
 //   orvane_hote impulsion <sortie.wav> [--canaux=2] [--frequence=44100]
 //   orvane_hote editeur <bundle> [--secondes=4] [--capture=ecran.xwd]   (needs a display)
@@ -165,7 +165,7 @@ int charger (const Arguments& a)
     if (! fichier (a.mot (1)).loadFileAsData (etat))
         return echec ("etat illisible : " + a.mot (1));
 
-    Session s (a.mot (0), {});
+    Session s (a.mot (0), a.reglages);
     if (! s.ok())
         return echec (s.erreur);
 
@@ -213,7 +213,7 @@ int main (int argc, char* argv[])
         { "infos", { infos, 1, "infos <bundle> [id=valeur ...]" } },
         { "rendre", { rendreFichier, 3, "rendre <bundle> <entree.wav> <sortie.wav> [id=valeur ...] [--bloc=N] [--tempo=BPM]" } },
         { "sauver", { sauver, 2, "sauver <bundle> <fichier> [id=valeur ...]" } },
-        { "charger", { charger, 2, "charger <bundle> <fichier>" } },
+        { "charger", { charger, 2, "charger <bundle> <fichier> [id=valeur ...]" } },
         { "demo", { demo, 1, "demo <sortie.wav> [--frequence=Hz]" } },
         { "impulsion", { impulsionFichier, 1, "impulsion <sortie.wav> [--canaux=1|2] [--frequence=Hz]" } },
         { "editeur", { editeur, 1, "editeur <bundle> [--secondes=S] [--capture=ecran.xwd]" } },

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Host-side checks of the built bundle, run through orvane_hote as a DAW would.
+#   essais_hote.sh <orvane_hote> <Orvane.vst3> <case>
+set -euo pipefail
+hote=$1
+bundle=$2
+cas=$3
+# No window is opened: keep off any X display the caller may have.
+unset DISPLAY
+dossier=$(mktemp -d)
+trap 'rm -rf "$dossier"' EXIT
+
+echoue() { echo "ECHEC: $*" >&2; exit 1; }
+
+# attendre <output> <line>...: each line must appear exactly in the output.
+attendre() {
+  local sortie=$1; shift
+  for ligne in "$@"; do
+    grep -qxF -- "$ligne" <<<"$sortie" || { echo "$sortie" >&2; echoue "ligne absente: $ligne"; }
+  done
+}
+
+# The eleven values as the host shows them (name and current text).
+valeurs() { grep -E '^parametre ([0-9]|10) ' | sed -E 's/ defaut="[^"]*"//; s/ label=.*//'; }
+
+# bloc_etat <xml> [length]: a state block as the processor's XML wrapper writes it.
+bloc_etat() {
+  local xml=$1 n=${2:-${#1}}
+  n=$(( n & 0xffffffff ))
+  printf 'VC2!'
+  printf "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $(((n >> 8) & 255)))\\x$(printf %02x $(((n >> 16) & 255)))\\x$(printf %02x $(((n >> 24) & 255)))"
+  printf '%s\0' "$xml"
+}
+
+xml_etat() { # <root> <decay value>
+  printf '<?xml version="1.0" encoding="UTF-8"?> <%s><PARAM id="type" value="0.0"/><PARAM id="duree" value="%s"/><PARAM id="mix" value="60.0"/></%s>' "$1" "$2" "$1"
+}
+
+case $cas in
+identite)
+  s=$("$hote" infos "$bundle")
+  attendre "$s" \
+    'usine vendeur="Velmora" url="https://velmora.example" courriel="" drapeaux=16' \
+    'plugin nom="Orvane" fabricant="Velmora" version="1.0.0" categorie="Fx|Reverb" format="VST3" instrument=non' \
+    'bus entree 0 "Entree" defaut="Stereo" actif=oui' \
+    'bus sortie 0 "Sortie" defaut="Stereo" actif=oui' \
+    'midi entree=non sortie=non' \
+    'editeur oui'
+  grep -qE '^classe 0 categorie="Audio Module Class" nom="Orvane" id=0xABCDEF01 0x9182FAEB 0x56656C6D 0x4F727661 \(Velm Orva\) drapeaux=0 cardinalite=2147483647 sous-categories="Fx\|Reverb" version="1.0.0"' <<<"$s" || echoue "classe 0"
+  grep -qE '^classe 1 categorie="Component Controller Class" nom="Orvane" id=0xABCDEF01 0x1234ABCD 0x56656C6D 0x4F727661 \(Velm Orva\) drapeaux=0 cardinalite=2147483647 sous-categories="Fx\|Reverb" version="1.0.0"' <<<"$s" || echoue "classe 1"
+  [ "$(grep -c '^classe ' <<<"$s")" = 2 ] || echoue "deux classes attendues"
+  ;;
+parametres)
+  s=$("$hote" infos "$bundle")
+  # Eleven of the plug-in's own, then the bypass that JUCE's client adds.
+  attendre "$s" \
+    'parametres 12' \
+    'parametre 0 "Type" defaut="Plate" texte="Plate" label="" pas=4' \
+    'parametre 1 "Decay" defaut="1.8" texte="1.8" label="s" pas=2147483647' \
+    'parametre 2 "Pre-Delay" defaut="20" texte="20" label="ms" pas=2147483647' \
+    'parametre 3 "Pre-Delay Sync" defaut="Off" texte="Off" label="" pas=6' \
+    'parametre 4 "Size" defaut="50" texte="50" label="%" pas=2147483647' \
+    'parametre 5 "High Cut" defaut="9000" texte="9000" label="Hz" pas=2147483647' \
+    'parametre 6 "Low Cut" defaut="200" texte="200" label="Hz" pas=2147483647' \
+    'parametre 7 "Width" defaut="100" texte="100" label="%" pas=2147483647' \
+    'parametre 8 "Ducking" defaut="0" texte="0" label="%" pas=2147483647' \
+    'parametre 9 "Mix" defaut="25" texte="25" label="%" pas=2147483647' \
+    'parametre 10 "100% Wet" defaut="Off" texte="Off" label="" pas=2' \
+    'parametre 11 "Bypass" defaut="Off" texte="Off" label="" pas=2'
+  s=$("$hote" infos "$bundle" type=Hall duree=0.99 predelai=150.5 synchro=1/16 toutwet=On)
+  attendre "$s" \
+    'parametre 0 "Type" defaut="Plate" texte="Hall" label="" pas=4' \
+    'parametre 1 "Decay" defaut="1.8" texte="0.99" label="s" pas=2147483647' \
+    'parametre 2 "Pre-Delay" defaut="20" texte="150" label="ms" pas=2147483647' \
+    'parametre 3 "Pre-Delay Sync" defaut="Off" texte="1/16" label="" pas=6' \
+    'parametre 10 "100% Wet" defaut="Off" texte="On" label="" pas=2'
+  ;;
+dispositions)
+  s=$("$hote" infos "$bundle")
+  attendre "$s" 'disposition mono>mono acceptee' 'disposition stereo>stereo acceptee' \
+    'disposition mono>stereo refusee' 'latence 0' 'queue 2.1800'
+  s=$("$hote" infos "$bundle" type=Hall duree=10 predelai=200)
+  q=$(sed -n 's/^queue //p' <<<"$s")
+  awk -v q="$q" 'BEGIN { exit !(q > 2.18 && q <= 30) }' || echoue "queue hors bornes: $q"
+  ;;
+rendu)
+  for canaux in 1 2; do
+    "$hote" impulsion "$dossier/imp$canaux.wav" --canaux=$canaux
+    s=$("$hote" rendre "$bundle" "$dossier/imp$canaux.wav" "$dossier/sortie$canaux.wav" type=Hall duree=3.5)
+    attendre "$s" 'queue 5.4800'
+    # 0.25 s of input plus 5.48 s of tail at 44.1 kHz.
+    n=$(sed -n 's/^echantillons entree=11026 sortie=//p' <<<"$s")
+    [ "${n:-0}" -ge $((11026 + 241668)) ] && [ "$n" -le $((11026 + 241669)) ] || echoue "longueur rendue: $n"
+    qdb=$(sed -n 's/.*queue_db=//p' <<<"$s")
+    awk -v q="$qdb" 'BEGIN { exit !(q > -100) }' || echoue "pas de queue de reverbe ($canaux canaux): $qdb dB"
+    [ -s "$dossier/sortie$canaux.wav" ] || echoue "aucun fichier rendu"
+  done
+  ;;
+etat)
+  # Saved, then restored into a fresh instance: the same eleven values.
+  s=$("$hote" sauver "$bundle" "$dossier/etat" type=Vocal duree=4.2 predelai=33.3 synchro=1/32 taille=70 \
+      aigus=12000 graves=80 largeur=40 ducking=25 mix=55 toutwet=On)
+  attendu=$(valeurs <<<"$s")
+  grep -qF 'texte="Vocal"' <<<"$attendu" || echoue "reglages non appliques"
+  obtenu=$("$hote" charger "$bundle" "$dossier/etat" | valeurs)
+  [ "$obtenu" = "$attendu" ] || { diff <(echo "$attendu") <(echo "$obtenu") >&2; echoue "etat restaure different"; }
+
+  # Blocks to ignore: the instance keeps Hall and 3.5 s.
+  bloc_etat "$(xml_etat ORVANE 4.0)" >"$dossier/complet"
+  head -c 8 "$dossier/complet" >"$dossier/court"
+  bloc_etat "$(xml_etat ORVANE 4.0)" | sed 's/^VC2!/VC3!/' >"$dossier/magie"
+  bloc_etat "$(xml_etat ORVANE 4.0)" 0 >"$dossier/zero"
+  bloc_etat "$(xml_etat ORVANE 4.0)" -1 >"$dossier/negatif"
+  bloc_etat "ceci n'est pas du XML" >"$dossier/texte"
+  bloc_etat "$(xml_etat AUTRE 4.0)" >"$dossier/racine"
+  : >"$dossier/vide"
+  for f in court magie zero negatif texte racine vide; do
+    s=$("$hote" charger "$bundle" "$dossier/$f" type=Hall duree=3.5)
+    attendre "$s" 'parametre 0 "Type" defaut="Plate" texte="Hall" label="" pas=4' \
+      'parametre 1 "Decay" defaut="1.8" texte="3.5" label="s" pas=2147483647' \
+      'parametre 9 "Mix" defaut="25" texte="25" label="%" pas=2147483647'
+  done
+
+  # A lower-case root is accepted.
+  bloc_etat "$(xml_etat orvane 4.0)" >"$dossier/minuscules"
+  s=$("$hote" charger "$bundle" "$dossier/minuscules" type=Hall duree=3.5)
+  attendre "$s" 'parametre 0 "Type" defaut="Plate" texte="Room" label="" pas=4' \
+    'parametre 1 "Decay" defaut="1.8" texte="4.0" label="s" pas=2147483647' \
+    'parametre 9 "Mix" defaut="25" texte="60" label="%" pas=2147483647'
+
+  # A value that is not a finite number leaves its parameter; the rest applies.
+  for v in nan inf abc; do
+    bloc_etat "$(xml_etat ORVANE $v)" >"$dossier/$v"
+    s=$("$hote" charger "$bundle" "$dossier/$v" type=Hall duree=3.5)
+    attendre "$s" 'parametre 0 "Type" defaut="Plate" texte="Room" label="" pas=4' \
+      'parametre 1 "Decay" defaut="1.8" texte="3.5" label="s" pas=2147483647' \
+      'parametre 9 "Mix" defaut="25" texte="60" label="%" pas=2147483647'
+  done
+  ;;
+*)
+  echoue "cas inconnu: $cas"
+  ;;
+esac
+echo "ok: $cas"

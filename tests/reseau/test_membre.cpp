@@ -1,0 +1,371 @@
+#include <csignal>
+#include <thread>
+
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include "Outils.h"
+#include "reseau/Chef.h"
+#include "reseau/Membre.h"
+
+using namespace velmora::reseau;
+using essais::attendreQue;
+
+namespace
+{
+struct Appel
+{
+    juce::String voie, parametre;
+    float valeur;
+    bool operator== (const Appel& a) const { return voie == a.voie && parametre == a.parametre && valeur == a.valeur; }
+};
+
+std::ostream& operator<< (std::ostream& o, const Appel& a)
+{
+    return o << a.voie << "(" << a.parametre << ", " << a.valeur << ")";
+}
+
+// A member on a test range with callbacks that record what reaches them
+// (on the message thread) and a parameter list the test can change.
+struct MembreEssai
+{
+    explicit MembreEssai (int base) : membre ("Orvane", "plugin", "1.0.0", base)
+    {
+        membre.logiciel = "Hote d'essai";
+        membre.lireParametres = [this] {
+            return juce::var (juce::Array<juce::var> { creerObjet ({ { "id", "duree" }, { "valeur", version.load() } }) });
+        };
+        membre.surBrut = [this] (const juce::String& p, float v) { appels.push_back ({ "brut", p, v }); };
+        membre.surValeur = [this] (const juce::String& p, float v) { appels.push_back ({ "valeur", p, v }); };
+        membre.surAutre = [this] (const juce::var& m) { autres.add (m); };
+    }
+
+    void demarrer() { membre.startThread (juce::Thread::Priority::low); }
+
+    std::atomic<int> version { 1 };
+    std::vector<Appel> appels;
+    juce::Array<juce::var> autres;
+    Membre membre;
+};
+
+// A leader on one port that counts every change of its records.
+struct ChefEssai
+{
+    explicit ChefEssai (int port)
+    {
+        chef.surMembres = [this] { ++changements; };
+        ouvert = chef.beginWaitingForSocket (port, "127.0.0.1");
+    }
+
+    const Fiche* premiere() const { return chef.membres.empty() ? nullptr : &chef.membres.begin()->second; }
+    int numeroPremier() const { return premiere() != nullptr ? premiere()->numero : 0; }
+
+    Chef chef;
+    int changements = 0;
+    bool ouvert = false;
+};
+
+int nombreDeFils()
+{
+    int n = 0;
+
+    if (auto* d = opendir ("/proc/self/task"))
+    {
+        while (auto* e = readdir (d))
+            n += e->d_name[0] != '.';
+
+        closedir (d);
+    }
+
+    return n;
+}
+} // namespace
+
+TEST (Membre, PortDeBase)
+{
+    struct Cas { const char* texte; int port; };
+    const Cas cas[] = {
+        { "", 47860 }, { "1024", 47860 }, { "1025", 1025 }, { "lettres", 47860 },
+        { "5000abc", 5000 }, { "1000abc", 47860 }, { "-3000", 47860 }, { "  \t2000", 2000 },
+        { "+2000", 2000 }, { "65530", 65530 }, { "65531", 47860 }, { "99999999999999999999", 47860 },
+        { "0", 47860 }, { " -", 47860 },
+    };
+
+    for (const auto& c : cas)
+        EXPECT_EQ (portDepuisTexte (c.texte), c.port) << c.texte;
+
+    // Read once per process: a later change of the environment is not seen.
+    const auto premier = portDeBase();
+    setenv ("VELMORA_PORT_ESSAI", premier == 1030 ? "1040" : "1030", 1);
+    EXPECT_EQ (portDeBase(), premier);
+}
+
+TEST (Membre, TrouveLeChefEtLAnnonce)
+{
+    const int base = essais::plageLibre();
+    ChefEssai chef (base + 2);
+    ASSERT_TRUE (chef.ouvert);
+
+    MembreEssai m (base);
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
+    m.demarrer();
+
+    // Found in the first scan, after the two ports where nothing listens.
+    ASSERT_TRUE (attendreQue ([&] { return chef.premiere() != nullptr; }, 3000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1500.0);
+    const auto& f = *chef.premiere();
+    EXPECT_EQ (f.numero, 1);
+    EXPECT_EQ (f.id, m.membre.id);
+    EXPECT_EQ (f.plugin, "Orvane");
+    EXPECT_EQ (f.role, "plugin");
+    EXPECT_EQ (f.version, "1.0.0");
+    EXPECT_EQ (f.piste, "");
+    EXPECT_EQ (f.logiciel, "Hote d'essai");
+    EXPECT_EQ (texteJson (f.parametres), "[{\"id\": \"duree\", \"valeur\": 1}]");
+    EXPECT_TRUE (m.membre.connecte);
+
+    // Nothing more while the list stays the same (three comparisons).
+    essais::pomper (800);
+    EXPECT_EQ (chef.changements, 1);
+
+    m.version = 2;
+    ASSERT_TRUE (attendreQue ([&] { return chef.changements == 2; }, 2000));
+    EXPECT_EQ (texteJson (chef.premiere()->parametres), "[{\"id\": \"duree\", \"valeur\": 2}]");
+
+    // The same name twice makes one "piste".
+    m.membre.definirPiste ("Voix");
+    m.membre.definirPiste ("Voix");
+    ASSERT_TRUE (attendreQue ([&] { return chef.premiere()->piste == "Voix"; }, 2000));
+    essais::pomper (300);
+    EXPECT_EQ (chef.changements, 3);
+}
+
+TEST (Membre, ReconnexionAvecLaPisteEtLaListeDuMoment)
+{
+    const int base = essais::plageLibre();
+    MembreEssai m (base);
+    auto chef = std::make_unique<ChefEssai> (base);
+    m.demarrer();
+    ASSERT_TRUE (attendreQue ([&] { return chef->premiere() != nullptr; }));
+
+    chef.reset();
+    ASSERT_TRUE (attendreQue ([&] { return ! m.membre.connecte; }));
+
+    // Not connected: the name is kept, nothing is sent.
+    m.membre.definirPiste ("Choeur");
+    m.version = 3;
+
+    chef = std::make_unique<ChefEssai> (base);
+    ASSERT_TRUE (attendreQue ([&] { return chef->premiere() != nullptr; }, 5000));
+    EXPECT_EQ (chef->premiere()->piste, "Choeur");
+    EXPECT_EQ (texteJson (chef->premiere()->parametres), "[{\"id\": \"duree\", \"valeur\": 3}]");
+    essais::pomper (600);
+    EXPECT_EQ (chef->changements, 1); // the "bonjour" alone
+}
+
+TEST (Membre, RegleretAutresMessages)
+{
+    const int base = essais::plageLibre();
+    ChefEssai chef (base);
+    MembreEssai m (base);
+    m.demarrer();
+    ASSERT_TRUE (attendreQue ([&] { return chef.premiere() != nullptr; }));
+    const int n = chef.numeroPremier();
+
+    auto envoyer = [&] (std::initializer_list<std::pair<const char*, juce::var>> paires) {
+        EXPECT_TRUE (chef.chef.envoyerA (n, creerObjet (paires)));
+    };
+
+    envoyer ({ { "type", "regler" }, { "parametre", "duree" }, { "valeur", 0.25 }, { "brut", 1.234 } });
+    envoyer ({ { "type", "regler" }, { "parametre", "mix" }, { "valeur", 1.5 } });
+    envoyer ({ { "type", "regler" }, { "parametre", "taille" } });
+    envoyer ({ { "type", "regler" }, { "parametre", "aigus" }, { "brut", "5000" } });
+    envoyer ({ { "type", "bienvenue" } });
+    envoyer ({ { "type", "inconnu" }, { "x", 1 } });
+
+    const std::vector<Appel> attendus { { "brut", "duree", 1.234f }, { "valeur", "mix", 1.5f },
+                                        { "valeur", "taille", 0.0f }, { "brut", "aigus", 5000.0f } };
+    ASSERT_TRUE (attendreQue ([&] { return m.autres.size() == 1; }));
+    EXPECT_EQ (m.appels, attendus);
+    EXPECT_EQ (m.autres[0]["type"].toString(), "inconnu");
+    EXPECT_FALSE (chef.chef.envoyerA (n + 1, creerObjet ({ { "type", "bienvenue" } })));
+}
+
+TEST (Membre, ArretRapideEtSansFilRestant)
+{
+    const int fils = nombreDeFils();
+    const int base = essais::plageLibre();
+
+    {
+        // Waiting 2000 ms between two scans.
+        auto m = std::make_unique<MembreEssai> (base);
+        m->demarrer();
+        juce::Thread::sleep (100);
+        const auto debut = juce::Time::getMillisecondCounterHiRes();
+        m.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
+    }
+
+    {
+        ChefEssai chef (base);
+        auto m = std::make_unique<MembreEssai> (base);
+        m->demarrer();
+        ASSERT_TRUE (attendreQue ([&] { return chef.premiere() != nullptr; }));
+        const auto debut = juce::Time::getMillisecondCounterHiRes();
+        m.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
+        ASSERT_TRUE (attendreQue ([&] { return chef.chef.membres.empty(); }));
+    }
+
+    essais::pomper (50);
+    EXPECT_TRUE (attendreQue ([&] { return nombreDeFils() == fils; }, 2000)) << nombreDeFils() << " / " << fils;
+}
+
+// A leader that misbehaves in every way a byte stream allows. The member must
+// survive each, keep working or connect again, and never raise SIGPIPE
+// (left at its default action, it would end this process).
+class MembreFaceAUnMauvaisChef : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        struct sigaction action {};
+        sigaction (SIGPIPE, nullptr, &action);
+        ASSERT_EQ (action.sa_handler, SIG_DFL);
+
+        base = essais::plageLibre();
+        ecoute = std::make_unique<essais::Ecoute> (base);
+        m = std::make_unique<MembreEssai> (base);
+        m->demarrer();
+        accepterBonjour();
+    }
+
+    void accepterBonjour()
+    {
+        prise.reset();
+        ASSERT_TRUE (attendreQue ([&] { prise = ecoute->accepter (5); return prise != nullptr; }, 5000));
+        // Another thread's message may come first: "bonjour" is sent just after
+        // the connection is made, without holding the member's lock in between.
+        auto bonjour = prise->lireTrame();
+
+        while (bonjour.has_value() && bonjour->rfind ("{\"type\": \"mesures\"", 0) == 0)
+            bonjour = prise->lireTrame();
+
+        ASSERT_TRUE (bonjour.has_value());
+        EXPECT_EQ (bonjour->rfind ("{\"type\": \"bonjour\"", 0), 0u);
+    }
+
+    // The connection still works: a "regler" arrives.
+    void repondEncore (float valeur)
+    {
+        const auto avant = m->appels.size();
+        ASSERT_TRUE (prise->envoyer (essais::trame ("{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": " + std::to_string (valeur) + "}")));
+        ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == avant + 1; }));
+        EXPECT_EQ (m->appels.back(), (Appel { "brut", "mix", valeur }));
+    }
+
+    int base = 0;
+    std::unique_ptr<essais::Ecoute> ecoute;
+    std::unique_ptr<MembreEssai> m;
+    std::unique_ptr<essais::Prise> prise;
+};
+
+TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
+{
+    const char* charges[] = {
+        "pas du json", "[1, 2, 3]", "\"regler\"", "42", "null", "{", "{\"type\": 5}", "{\"type\": [\"regler\"]}",
+        "{\"type\": {\"a\": 1}}", "\xff\xfe\xfd", "{\"type\": \"regler\", \"parametre\": \"\xc3\"}",
+    };
+
+    for (auto* c : charges)
+        ASSERT_TRUE (prise->envoyer (essais::trame (c)));
+
+    // Every key of the wrong kind is converted as juce::var converts it.
+    const char* typesFaux[] = {
+        "{\"type\": \"regler\", \"parametre\": 5, \"brut\": \"2.5\"}",
+        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": [1, 2]}",
+        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": {\"x\": 1}}",
+        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": null}",
+        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": true}",
+        "{\"type\": \"regler\", \"parametre\": [\"duree\"], \"valeur\": \"abc\"}",
+        "{\"type\": \"regler\", \"parametre\": null, \"valeur\": 1e999}",
+    };
+
+    for (auto* c : typesFaux)
+        ASSERT_TRUE (prise->envoyer (essais::trame (c)));
+
+    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 7; }));
+    const auto infini = std::numeric_limits<float>::infinity();
+    const std::vector<Appel> attendus { { "brut", "5", 2.5f }, { "brut", "duree", 0.0f }, { "brut", "duree", 0.0f },
+                                        { "brut", "duree", 0.0f }, { "brut", "duree", 1.0f }, { "valeur", "[Array]", 0.0f },
+                                        { "valeur", "", infini } };
+    EXPECT_EQ (m->appels, attendus);
+    EXPECT_EQ (m->autres.size(), 11); // every unreadable one goes to surAutre (which the plug-in leaves empty)
+    repondEncore (30.0f);
+}
+
+TEST_F (MembreFaceAUnMauvaisChef, TrameVideSansEffet)
+{
+    ASSERT_TRUE (prise->envoyer (essais::entete (0x56454C4Du, 0)));
+    repondEncore (40.0f);
+    EXPECT_EQ (ecoute->accepter (300), nullptr); // still the same connection
+    EXPECT_TRUE (m->membre.connecte);
+}
+
+TEST_F (MembreFaceAUnMauvaisChef, TramesQuiCassentLeFluxFontReconnecter)
+{
+    std::string aleatoire (4096, '\0');
+    juce::Random hasard (42);
+
+    for (auto& c : aleatoire)
+        c = (char) hasard.nextInt (256);
+
+    const std::string casses[] = {
+        essais::trame ("{\"type\": \"regler\"}", 0x4D4C4556u),    // wrong magic (bytes in the wrong order)
+        essais::entete (0x56454C4Du, 0x7fffffffu) + "{}",        // huge length, short body
+        essais::entete (0x56454C4Du, 0x80000000u) + "{}",        // top bit set
+        essais::entete (0x56454C4Du, (1u << 20) + 1) + "{}",     // just above the bound
+        aleatoire,
+        std::string ("\x4D\x4C\x45", 3),                         // header cut short
+    };
+
+    for (const auto& octets : casses)
+    {
+        ASSERT_TRUE (prise->envoyer (octets));
+
+        if (&octets == &casses[5])
+            prise->fermer();
+
+        accepterBonjour();
+        ASSERT_TRUE (attendreQue ([&] { return m->membre.connecte.load(); }));
+        repondEncore (10.0f);
+    }
+}
+
+TEST_F (MembreFaceAUnMauvaisChef, LongueurPermiseLue)
+{
+    // A payload of the largest length accepted, sent in pieces.
+    std::string charge = "{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": 5, \"z\": \"";
+    charge += std::string ((1u << 20) - charge.size() - 2, 'z') + "\"}";
+    ASSERT_EQ (charge.size(), 1u << 20);
+    ASSERT_TRUE (prise->envoyer (essais::trame (charge)));
+    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 1; }));
+    EXPECT_EQ (m->appels.back(), (Appel { "brut", "mix", 5.0f }));
+}
+
+TEST_F (MembreFaceAUnMauvaisChef, ChefQuiFermePendantLesEnvois)
+{
+    std::atomic<bool> fin { false };
+    std::thread envoi ([&] {
+        while (! fin)
+            m->membre.envoyer (creerObjet ({ { "type", "mesures" }, { "entree", -6.0 }, { "z", juce::String::repeatedString ("z", 20000) } }));
+    });
+
+    prise->lire (100000, 100);
+    prise->fermer(); // unread data: the member's next sends meet a reset connection
+    accepterBonjour();
+    fin = true;
+    envoi.join();
+    repondEncore (20.0f);
+}
