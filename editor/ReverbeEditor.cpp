@@ -11,6 +11,7 @@
 #include "editor/Textes.h"
 #include "editor/Types.h"
 #include "plugin/ReverbeProcessor.h"
+#include "reseau/Membre.h"
 #include "RessourcesOrvane.h"
 
 namespace
@@ -222,7 +223,7 @@ int ReverbeEditor::actualiser()
 
 bool ReverbeEditor::lienEtabli() const
 {
-    return false; // the processor does not hold its network member yet
+    return processeur.membre.connecte.load();
 }
 
 bool ReverbeEditor::rafraichirEcran()

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Opens the editor of the built bundle through the test host in a real window
-# on a private Xvfb screen of the window's size, plays audio for a few
-# seconds and saves the whole screen as PNG.
-#   capture_editeur.sh <orvane_hote> <Orvane.vst3> <sortie.png>
+# on the display (a private Xvfb screen of the window's size, see
+# xvfb_prive.sh), plays audio for a few seconds and saves the whole screen
+# as PNG.
+#   xvfb_prive.sh capture_editeur.sh <orvane_hote> <Orvane.vst3> <sortie.png>
 set -u
 hote=$1
 bundle=$2
@@ -10,27 +11,9 @@ sortie=$3
 mkdir -p "$(dirname "$sortie")"
 rm -f "$sortie" "$sortie.xwd"
 
-# Xvfb picks a free display number itself (-displayfd).
-numero=$(mktemp)
-Xvfb -displayfd 3 -noreset -screen 0 1000x716x24 -nolisten tcp 3>"$numero" 2>/dev/null &
-pid=$!
-i=0
-while [ ! -s "$numero" ] && [ $i -lt 200 ]; do
-  sleep 0.05
-  i=$((i + 1))
-done
-affichage=$(cat "$numero")
-rm -f "$numero"
-if [ -z "$affichage" ]; then
-  kill "$pid" 2>/dev/null
-  echo "Xvfb did not start" >&2
-  exit 1
-fi
-export DISPLAY=":$affichage"
-
 # Without a window manager these atoms do not exist and JUCE's window dies
 # with BadAtom: create them.
-# (-noreset keeps them when xprop disconnects.)
+# (The server runs with -noreset, so they stay after xprop disconnects.)
 for atome in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
     _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO _NET_WM_STATE \
     _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_FRAME_EXTENTS _NET_WORKAREA _MOTIF_WM_HINTS \
@@ -48,6 +31,4 @@ if [ $rc -eq 0 ]; then
 fi
 rm -f "$sortie.xwd"
 
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
 exit $rc

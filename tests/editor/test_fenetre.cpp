@@ -146,7 +146,12 @@ TEST_F (Fenetre, PremierTicPuisRienSansChangement)
     EXPECT_EQ (e.actualiser(), ReverbeEditor::repeintEcran);
     EXPECT_EQ (e.actualiser(), 0);
 
-    // The Auto's text repaints the status line, once.
+    // The link and the Auto's text repaint the status line, once.
+    processeur.membre.connecte = true;
+    EXPECT_EQ (e.actualiser(), ReverbeEditor::repeintStatut);
+    EXPECT_EQ (e.actualiser(), 0);
+    processeur.membre.connecte = false;
+    EXPECT_EQ (e.actualiser(), ReverbeEditor::repeintStatut);
     processeur.reglageAuto.definirStatut ("Auto : essai.");
     EXPECT_EQ (e.actualiser(), ReverbeEditor::repeintStatut);
     EXPECT_EQ (e.messageAuto, "Auto : essai.");
