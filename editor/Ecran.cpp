@@ -129,8 +129,10 @@ juce::Path ReverbeEditor::Ecran::tracerCourbe (double D) const
     return chemin;
 }
 
-void ReverbeEditor::Ecran::dessinerLegende (juce::Graphics& g, juce::Rectangle<float>& zone,
-                                            juce::Colour couleur, const juce::String& t)
+// One legend item at the left of zone: a dot in the item's colour, the text,
+// then the zone starts `ecart` pixels after the text.
+static void legende (juce::Graphics& g, juce::Rectangle<float>& zone, juce::Colour couleur,
+                     const juce::String& t, float ecart)
 {
     g.setColour (couleur);
     g.fillRoundedRectangle (zone.getX(), zone.getY() + zone.getHeight() * 0.5f - 3.5f, 7.0f, 7.0f, 2.0f);
@@ -139,22 +141,20 @@ void ReverbeEditor::Ecran::dessinerLegende (juce::Graphics& g, juce::Rectangle<f
     g.setFont (f);
     texte (g, t, { zone.getX() + 11.0f, zone.getY(), juce::jmax (zone.getRight() - (zone.getX() + 11.0f), 0.0f),
                    zone.getHeight() }, juce::Justification::centredLeft);
-    const float utilise = juce::jmin (zone.getWidth(), largeurTexte (f, t) + 11.0f + 14.0f);
+    const float utilise = juce::jmin (zone.getWidth(), largeurTexte (f, t) + 11.0f + ecart);
     zone.setLeft (zone.getX() + utilise);
+}
+
+void ReverbeEditor::Ecran::dessinerLegende (juce::Graphics& g, juce::Rectangle<float>& zone,
+                                            juce::Colour couleur, const juce::String& t)
+{
+    legende (g, zone, couleur, t, 14.0f);
 }
 
 void ReverbeEditor::Ecran::dessinerLegendeDirect (juce::Graphics& g, juce::Rectangle<float>& zone,
                                                   juce::Colour couleur, const juce::String& t)
 {
-    g.setColour (couleur);
-    g.fillRoundedRectangle (zone.getX(), zone.getY() + zone.getHeight() * 0.5f - 3.5f, 7.0f, 7.0f, 2.0f);
-    g.setColour (mot (6));
-    const auto f = police (11.0f);
-    g.setFont (f);
-    texte (g, t, { zone.getX() + 11.0f, zone.getY(), juce::jmax (zone.getRight() - (zone.getX() + 11.0f), 0.0f),
-                   zone.getHeight() }, juce::Justification::centredLeft);
-    const float utilise = juce::jmin (zone.getWidth(), largeurTexte (f, t) + 11.0f + 12.0f);
-    zone.setLeft (zone.getX() + utilise);
+    legende (g, zone, couleur, t, 12.0f);
 }
 
 void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)

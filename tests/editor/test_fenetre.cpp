@@ -56,7 +56,8 @@ juce::StringArray ecouterJusquAuResultat (ReverbeProcessor& p, ReverbeEditor& e)
         if (i % 10 == 0)
             p.reglageAuto.timerCallback();
     }
-    for (int i = 0; i < 2000 && p.reglageAuto.etat.load() == Auto::calcul; ++i)
+    const auto limite = juce::Time::getMillisecondCounter() + 60000; // a slow machine's analysis
+    while (p.reglageAuto.etat.load() == Auto::calcul && juce::Time::getMillisecondCounter() < limite)
     {
         e.actualiser();
         vus.addIfNotAlreadyThere (e.boutonAuto->libelle);
