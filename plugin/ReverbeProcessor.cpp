@@ -1,7 +1,6 @@
 #include "plugin/ReverbeProcessor.h"
-#include "plugin/CablageReseau.h"
-
 #include "editor/ReverbeEditor.h"
+#include "plugin/CablageReseau.h"
 #include "plugin/LancerAnalyse.h"
 
 #include <charconv>

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "plugin/LancerAnalyse.h"
 #include "plugin/ReverbeProcessor.h"
 #include "tests/autoreglage/Signaux.h"
 
@@ -165,4 +166,59 @@ TEST (AutoBoutEnBout, ProcesseurDetruitPendantLeCalculAttendLeFil)
         ASSERT_EQ (p.reglageAuto.etat, Auto::calcul);
     }
     EXPECT_TRUE (fini);
+}
+
+TEST (AutoBoutEnBout, AudioSurSonPropreFil)
+{
+    // The host's audio thread plays while this thread, the message thread,
+    // starts, cancels, restarts and ticks the Auto.
+    ReverbeProcessor p;
+    p.prepareToPlay (48000, 256);
+    const auto audio = signaux::voixChantee (2, 48000, 1.0);
+    std::atomic<bool> arret { false };
+    std::thread audioHote ([&] {
+        juce::AudioBuffer<float> bloc (2, 256);
+        juce::MidiBuffer midi;
+        for (int position = 0; ! arret; position = (position + 256) % (audio.getNumSamples() - 256))
+        {
+            for (int c = 0; c < 2; ++c)
+                bloc.copyFrom (c, 0, audio, c, position, 256);
+            p.processBlock (bloc, midi);
+        }
+    });
+
+    p.reglageAuto.cliquer (p.arbre);
+    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    p.reglageAuto.cliquer (p.arbre); // cancel
+    EXPECT_EQ (p.reglageAuto.etat, Auto::repos);
+    p.reglageAuto.cliquer (p.arbre);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while (p.reglageAuto.etat != Auto::applique && p.reglageAuto.etat != Auto::echec
+           && std::chrono::steady_clock::now() < limite)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        p.reglageAuto.timerCallback();
+    }
+    arret = true;
+    audioHote.join();
+    EXPECT_EQ (p.reglageAuto.etat, Auto::applique) << p.reglageAuto.lireStatut();
+    EXPECT_TRUE (p.reglageAuto.lireStatut().startsWith (juce::String::fromUTF8 ("Voix chantée (reconnu au son)")));
+}
+
+TEST (AutoBoutEnBout, LancerAnalyseLitLeSwitchEtLeTempo)
+{
+    ReverbeProcessor p;
+    const auto audio = signaux::voixChantee (2, 48000, 3.0);
+    p.tempo = 90.0;
+    p.arbre.getParameter ("toutwet")->setValueNotifyingHost (1.0f);
+    auto r = lancerAnalyse (p, audio, 48000);
+    EXPECT_TRUE (r.message.startsWith (juce::String::fromUTF8 ("Voix chantée (reconnu au son) à 90 BPM : "))) << r.message;
+    EXPECT_TRUE (r.message.contains (juce::String::fromUTF8 ("Mix inchangé (100 % Wet)"))) << r.message;
+    EXPECT_EQ (r.valeurs.size(), 9u);
+
+    p.tempo = 0.0;
+    p.arbre.getParameter ("toutwet")->setValueNotifyingHost (0.0f);
+    r = lancerAnalyse (p, audio, 48000);
+    EXPECT_TRUE (r.message.contains (", tempo inconnu : ")) << r.message;
+    EXPECT_EQ (r.valeurs.size(), 11u);
 }

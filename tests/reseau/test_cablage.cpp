@@ -1,0 +1,348 @@
+// The processor joined to the network: its parameter list, "regler", the
+// track name, "mesures" and shutdown, against a leader in this process.
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include "Outils.h"
+#include "plugin/CablageReseau.h"
+#include "plugin/ReverbeProcessor.h"
+#include "reseau/Chef.h"
+
+using namespace velmora::reseau;
+using essais::attendreQue;
+
+namespace
+{
+// Every processor of this program looks for its leader on this range, read
+// once per process: set before main, so before any processor exists.
+const int baseEssai = [] {
+    const int base = essais::plageLibre();
+    setenv ("VELMORA_PORT_ESSAI", std::to_string (base).c_str(), 1);
+    return base;
+}();
+
+struct ChefEssai
+{
+    ChefEssai()
+    {
+        chef.surMembres = [this] {
+            ++changements;
+
+            if (auto* f = premiere(); f != nullptr && f->dernier.getDynamicObject() != dernierVu)
+            {
+                dernierVu = f->dernier.getDynamicObject();
+                mesures.add (f->dernier);
+                arrivees.push_back (juce::Time::getMillisecondCounterHiRes());
+            }
+        };
+        EXPECT_TRUE (chef.beginWaitingForSocket (baseEssai, "127.0.0.1"));
+    }
+
+    const Fiche* premiere() const { return chef.membres.empty() ? nullptr : &chef.membres.begin()->second; }
+
+    juce::var parametre (const char* id) const
+    {
+        if (auto* liste = premiere()->parametres.getArray())
+            for (auto& p : *liste)
+                if (p["id"].toString() == id)
+                    return p;
+
+        return {};
+    }
+
+    Chef chef;
+    int changements = 0;
+    juce::Array<juce::var> mesures;
+    std::vector<double> arrivees;
+    const juce::DynamicObject* dernierVu = nullptr;
+};
+
+// Counts the host-visible gestures and changes.
+struct Ecouteur : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changements; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++debuts; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++fins; }
+    int changements = 0, debuts = 0, fins = 0;
+};
+
+float brut (ReverbeProcessor& p, const char* id)
+{
+    return p.arbre.getRawParameterValue (id)->load();
+}
+
+// Threads of this process, less JUCE's process-wide timer thread, which the
+// first timer of the process starts and which outlives every processor.
+int nombreDeFils()
+{
+    int n = 0;
+
+    if (auto* d = opendir ("/proc/self/task"))
+    {
+        while (auto* e = readdir (d))
+        {
+            if (e->d_name[0] == '.')
+                continue;
+
+            const auto nom = juce::File ("/proc/self/task/" + juce::String (e->d_name) + "/comm")
+                                 .loadFileAsString().trim();
+            n += nom != "JUCE Timer";
+        }
+
+        closedir (d);
+    }
+
+    return n;
+}
+
+// A processor with one float parameter whose text already carries its unit.
+struct ProcesseurUnite : juce::AudioProcessor
+{
+    ProcesseurUnite()
+        : arbre (*this, nullptr, "U",
+                 { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain",
+                                                                juce::NormalisableRange<float> (0.0f, 10.0f), 2.0f,
+                                                                juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (
+                                                                    [] (float v, int) { return juce::String (v, 1) + " dB"; })) })
+    {
+    }
+
+    const juce::String getName() const override { return "U"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState arbre;
+};
+} // namespace
+
+TEST (Cablage, ListeDesParametres)
+{
+    ReverbeProcessor p;
+    p.arbre.getParameter ("type")->setValueNotifyingHost (p.arbre.getParameter ("type")->convertTo0to1 (2.0f));
+    const auto liste = listeParametres (p.arbre);
+    ASSERT_EQ (liste.size(), 11);
+
+    for (int i = 0; i < 11; ++i)
+    {
+        EXPECT_EQ (liste[i]["id"].toString(), idsParametres[(size_t) i]);
+        EXPECT_EQ (liste[i].getDynamicObject()->getProperties().getName (5).toString(), "pas");
+    }
+
+    const auto duree = liste[1];
+    EXPECT_EQ (texteJson (duree), "{\"id\": \"duree\", \"nom\": \"Decay\", \"valeur\": "
+                                       + texteJson ((double) p.arbre.getParameter ("duree")->getValue())
+                                       + ", \"brut\": 1.799999952316284, \"texte\": \"1.8 s\", \"pas\": 2147483647}");
+    EXPECT_EQ (liste[0]["texte"].toString(), "Hall");
+    EXPECT_EQ ((double) liste[0]["brut"], 2.0);
+    EXPECT_EQ ((int) liste[0]["pas"], 4);
+    EXPECT_EQ ((int) liste[3]["pas"], 6);
+    EXPECT_EQ ((int) liste[10]["pas"], 2);
+    EXPECT_EQ (liste[10]["texte"].toString(), "Off");
+    EXPECT_EQ (liste[5]["texte"].toString(), "9000 Hz");
+    EXPECT_EQ (liste[9]["texte"].toString(), "25 %");
+
+    ProcesseurUnite u;
+    EXPECT_EQ (listeParametres (u.arbre)[0]["texte"].toString(), "2.0 dB");
+}
+
+TEST (Cablage, ReglerEnGestesComplets)
+{
+    ReverbeProcessor p;
+    Ecouteur e;
+    p.addListener (&e);
+
+    struct Cas { bool enBrut; const char* id; float valeur; const char* verifie; float attendu; };
+    const Cas cas[] = {
+        { true, "duree", 1.234f, "duree", 1.23f },  // snapped to the 0.01 step
+        { true, "duree", 50.0f, "duree", 10.0f },   // the end of the range
+        { true, "duree", -5.0f, "duree", 0.2f },
+        { true, "type", 2.0f, "type", 2.0f },
+        { false, "mix", 1.5f, "mix", 100.0f },
+        { false, "mix", -0.5f, "mix", 0.0f },
+        { false, "taille", 0.25f, "taille", 25.0f },
+    };
+
+    int gestes = 0;
+
+    for (const auto& c : cas)
+    {
+        (c.enBrut ? reglerBrut : reglerNormalise) (p.arbre, c.id, c.valeur);
+        ++gestes;
+        EXPECT_NEAR (brut (p, c.verifie), c.attendu, 1e-5) << c.id << " " << c.valeur;
+        EXPECT_EQ (e.debuts, gestes);
+        EXPECT_EQ (e.fins, gestes);
+    }
+
+    // Unknown identifiers and values that are not numbers: no gesture, no change.
+    const auto changements = e.changements;
+    reglerBrut (p.arbre, "inconnu", 1.0f);
+    reglerNormalise (p.arbre, "", 0.5f);
+    reglerBrut (p.arbre, "duree", std::nanf (""));
+    reglerNormalise (p.arbre, "mix", std::nanf (""));
+    EXPECT_EQ (e.debuts, gestes);
+    EXPECT_EQ (e.changements, changements);
+    EXPECT_NEAR (brut (p, "duree"), 0.2f, 1e-6);
+    p.removeListener (&e);
+}
+
+TEST (Cablage, AnnonceEtReglerParLeReseau)
+{
+    ChefEssai c;
+    ReverbeProcessor p;
+    ASSERT_TRUE (attendreQue ([&] { return c.premiere() != nullptr; }));
+    const auto& f = *c.premiere();
+    EXPECT_EQ (f.plugin, "Orvane");
+    EXPECT_EQ (f.role, "plugin");
+    EXPECT_EQ (f.version, "1.0.0");
+    EXPECT_EQ (f.id, p.membre.id);
+    EXPECT_EQ (f.logiciel, juce::String (juce::PluginHostType().getHostDescription()));
+    EXPECT_EQ (f.parametres.size(), 11);
+
+    const int n = f.numero;
+    c.chef.envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "duree" }, { "brut", 1.234 }, { "valeur", 0.0 } }));
+    c.chef.envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "mix" }, { "valeur", 1.5 } }));
+    c.chef.envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "nulle part" }, { "brut", 3 } }));
+    ASSERT_TRUE (attendreQue ([&] { return std::abs (brut (p, "mix") - 100.0f) < 1e-4f; }));
+    EXPECT_NEAR (brut (p, "duree"), 1.23f, 1e-6);
+
+    // The leader sees the new values in the next "parametres".
+    ASSERT_TRUE (attendreQue ([&] { return c.parametre ("mix")["texte"].toString() == "100 %"; }, 2000));
+    EXPECT_EQ (c.parametre ("duree")["texte"].toString(), "1.2 s");
+    EXPECT_NEAR ((double) c.parametre ("duree")["brut"], 1.23, 1e-6);
+
+    // The track name: none reported, then the same name twice.
+    const auto avant = c.changements;
+    p.updateTrackProperties ({});
+    p.updateTrackProperties ({ juce::String::fromUTF8 ("Lead \xc3\xa9") });
+    p.updateTrackProperties ({ juce::String::fromUTF8 ("Lead \xc3\xa9") });
+    ASSERT_TRUE (attendreQue ([&] { return f.piste == juce::String::fromUTF8 ("Lead \xc3\xa9"); }));
+    essais::pomper (300);
+    EXPECT_EQ (c.changements, avant + 1);
+    EXPECT_EQ (p.membre.piste, juce::String::fromUTF8 ("Lead \xc3\xa9"));
+}
+
+TEST (Cablage, ValeursDesMesures)
+{
+    struct Cas { float crete; double entree, reverbe, ducking; std::int64_t n; double attendus[4]; };
+    const Cas cas[] = {
+        { 1.0f, 480.0, 48.0, 960.0, 480, { 0.0, 0.0, -10.0, 2.0 } },
+        { 0.0f, 0.0, 0.0, 0.0, 1, { -150.0, -150.0, -150.0, 0.0 } },
+        { 1e-9f, 1e-15, 2e-15, 0.0, 1, { -150.0, -150.0, 10.0 * std::log10 (2e-15), 0.0 } },
+        { 0.5f, 0.25, 0.0, -3.0, 1, { (double) (20.0f * std::log10 (0.5f)), 10.0 * std::log10 (0.25), -150.0, -3.0 } },
+    };
+
+    for (const auto& c : cas)
+    {
+        const auto m = ReverbeProcessor::FilMesures::messageMesures (c.crete, c.entree, c.reverbe, c.ducking, c.n, 0.0);
+        EXPECT_EQ (texteJson (m).upToFirstOccurrenceOf (",", false, false), "{\"type\": \"mesures\"");
+        EXPECT_DOUBLE_EQ ((double) m["entree"], c.attendus[0]);
+        EXPECT_DOUBLE_EQ ((double) m["sec"], c.attendus[1]);
+        EXPECT_DOUBLE_EQ ((double) m["reverbe"], c.attendus[2]);
+        EXPECT_DOUBLE_EQ ((double) m["ducking"], c.attendus[3]);
+        EXPECT_EQ ((double) m["tempo"], 0.0);
+    }
+
+    const auto m = ReverbeProcessor::FilMesures::messageMesures (0.1f, 1, 1, 1, 1, 128.0);
+    const auto& noms = m.getDynamicObject()->getProperties();
+    const char* ordre[] = { "type", "entree", "sec", "reverbe", "ducking", "tempo" };
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (noms.getName (i).toString(), ordre[i]);
+
+    EXPECT_EQ ((double) m["tempo"], 128.0);
+}
+
+TEST (Cablage, MesuresSeulementApresUnSignalRecent)
+{
+    ChefEssai c;
+    ReverbeProcessor p;
+    p.prepareToPlay (48000.0, 480);
+    ASSERT_TRUE (attendreQue ([&] { return c.premiere() != nullptr && p.membre.connecte; }));
+
+    juce::AudioBuffer<float> son (2, 480), silence (2, 480);
+    silence.clear();
+
+    for (int i = 0; i < 480; ++i)
+        son.setSample (0, i, 0.5f * (float) std::sin (i * 0.1)), son.setSample (1, i, son.getSample (0, i));
+
+    juce::MidiBuffer midi;
+    auto jouer = [&] (juce::AudioBuffer<float>& modele, int ms) {
+        const auto fin = juce::Time::getMillisecondCounterHiRes() + ms;
+
+        while (juce::Time::getMillisecondCounterHiRes() < fin)
+        {
+            auto bloc = modele;
+            p.processBlock (bloc, midi);
+            essais::pomper (10);
+        }
+    };
+
+    // Playing: "mesures" every 300 ms with the input peak.
+    jouer (son, 700);
+    ASSERT_TRUE (attendreQue ([&] { return c.mesures.size() >= 1; }, 1000));
+    const auto premier = c.mesures[0];
+    EXPECT_NEAR ((double) premier["entree"], 20.0 * std::log10 (son.getMagnitude (0, 480)), 1e-4);
+    EXPECT_GT ((double) premier["sec"], -150.0);
+    EXPECT_EQ ((double) premier["tempo"], 0.0);
+
+    // No block at all: nothing.
+    essais::pomper (400);
+    const auto apresSon = c.mesures.size();
+    essais::pomper (700);
+    EXPECT_EQ (c.mesures.size(), apresSon);
+
+    // Silence for more than a second: messages stop once the last sound is
+    // 1000 ms old (the last one may still be on its way).
+    const auto dernierSon = p.dernierSignalMs.load();
+    jouer (silence, 2200);
+    ASSERT_FALSE (c.arrivees.empty());
+    EXPECT_LT (c.arrivees.back(), dernierSon + 1000.0 + 500.0);
+}
+
+TEST (Cablage, ArretRapideDuProcesseur)
+{
+    const int fils = nombreDeFils();
+
+    {
+        // No leader: the member waits 2000 ms between two scans.
+        auto p = std::make_unique<ReverbeProcessor>();
+        juce::Thread::sleep (100);
+        const auto debut = juce::Time::getMillisecondCounterHiRes();
+        p.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
+    }
+
+    {
+        ChefEssai c;
+        auto p = std::make_unique<ReverbeProcessor>();
+        ASSERT_TRUE (attendreQue ([&] { return c.premiere() != nullptr; }));
+        const auto debut = juce::Time::getMillisecondCounterHiRes();
+        p.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
+        ASSERT_TRUE (attendreQue ([&] { return c.chef.membres.empty(); }));
+    }
+
+    essais::pomper (50);
+    EXPECT_TRUE (attendreQue ([&] { return nombreDeFils() == fils; }, 2000)) << nombreDeFils() << " / " << fils;
+}
