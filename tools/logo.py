@@ -100,13 +100,23 @@ def main():
                 f.write(f'    "{donnees[i:i + 96]}"\n')
             f.write(";\n")
         f.write("} // namespace cheminsSvgLogo\n")
+    # The whole logo at a height of 750 units, as the editor places it: the
+    # icon's point (4.5, 50) at the origin, the wordmark 0.35 h after it with
+    # its baseline half a height below the centre line.
+    h = 750.0
+    s = h * 1.5 / 80.0
+    largeur = s * 91.0 + h * 0.35 + 4241.0
     with open("resources/logo/logo.svg", "w") as f:
-        f.write('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 -860 4400 1000">\n')
-        f.write('<g transform="translate(0 -50) scale(9.375) translate(0 0)">\n')
-        f.write(f'<path fill="#3A9AD9" d="{barres}"/>\n')
-        f.write(f'<path fill="#3A9AD9" fill-opacity="0.34" d="{reflets}"/>\n</g>\n')
-        f.write(f'<path fill="#17151F" transform="translate(0 0)" d="{mot}"/>\n</svg>\n')
-
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" '
+                f'viewBox="0 {nombre(-0.75 * h)} {nombre(largeur)} {nombre(1.5 * h)}">\n')
+        f.write('<defs><linearGradient id="icone" x1="0" y1="1" x2="1" y2="0">'
+                '<stop offset="0" stop-color="#2B8FD0"/><stop offset="1" stop-color="#0B4F80"/>'
+                '</linearGradient></defs>\n')
+        f.write(f'<g transform="translate({-4.5 * s:.4f} {-50.0 * s:.4f}) scale({s:.4f})">\n')
+        f.write(f'<path fill="url(#icone)" d="{barres}"/>\n')
+        f.write(f'<path fill="url(#icone)" fill-opacity="0.34" d="{reflets}"/>\n</g>\n')
+        f.write(f'<path fill="#17151F" transform="translate({91.0 * s + 0.35 * h - 37.0:.4f} {0.5 * h:.4f})" '
+                f'd="{mot}"/>\n</svg>\n')
 
 if __name__ == "__main__":
     main()
