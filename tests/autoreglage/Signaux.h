@@ -33,32 +33,31 @@ inline juce::AudioBuffer<float> ton (int canaux, double fs, double secondes, dou
     return b;
 }
 
-// Short 1 kHz hits with a fast decay, one every `periode` seconds.
-inline juce::AudioBuffer<float> coups (int canaux, double fs, double secondes, double periode)
+// Decaying sine bursts, one every `periode` seconds.
+inline juce::AudioBuffer<float> salves (int canaux, double fs, double secondes, double periode, double frequence,
+                                        double amplitude, double decroissance)
 {
     auto b = vide (canaux, fs, secondes);
     const int pas = (int) std::lround (periode * fs);
     for (int i = 0; i < b.getNumSamples(); ++i)
     {
         const double t = (i % pas) / fs;
-        b.setSample (0, i, (float) (0.8 * std::exp (-t / 0.012) * std::sin (2 * pi * 1000 * t)));
+        b.setSample (0, i, (float) (amplitude * std::exp (-t / decroissance) * std::sin (2 * pi * frequence * t)));
     }
     dupliquer (b);
     return b;
 }
 
+// Short 1 kHz hits with a fast decay.
+inline juce::AudioBuffer<float> coups (int canaux, double fs, double secondes, double periode)
+{
+    return salves (canaux, fs, secondes, periode, 1000, 0.8, 0.012);
+}
+
 // A low sine kick (55 Hz, 80 ms decay) every half second.
 inline juce::AudioBuffer<float> kick (int canaux, double fs, double secondes)
 {
-    auto b = vide (canaux, fs, secondes);
-    const int pas = (int) std::lround (0.5 * fs);
-    for (int i = 0; i < b.getNumSamples(); ++i)
-    {
-        const double t = (i % pas) / fs;
-        b.setSample (0, i, (float) (0.9 * std::exp (-t / 0.08) * std::sin (2 * pi * 55 * t)));
-    }
-    dupliquer (b);
-    return b;
+    return salves (canaux, fs, secondes, 0.5, 55, 0.9, 0.08);
 }
 
 // White noise differenced twice (energy pushed to the top octaves), in short

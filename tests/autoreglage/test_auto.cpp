@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "autoreglage/Auto.h"
+#include "plugin/ReverbeProcessor.h"
 
 #include <chrono>
 
@@ -8,8 +9,6 @@ using velmora::autoreglage::Resultat;
 
 namespace
 {
-// A processor with four parameters of the plug-in's kinds, and a record of
-// what the host would see.
 // "+i", "=i", "-i" for a gesture's begin, a value change and its end on parameter i.
 struct Temoin : juce::AudioProcessorListener
 {
@@ -20,48 +19,13 @@ struct Temoin : juce::AudioProcessorListener
     juce::StringArray gestes;
 };
 
-class ProcesseurEssai : public juce::AudioProcessor
+// The plug-in's parameters, with a record of what the host sees.
+struct ProcesseurEssai : ReverbeProcessor
 {
-public:
-    ProcesseurEssai() : arbre (*this, nullptr, "ESSAI", creer()) { addListener (&temoin); }
+    ProcesseurEssai() { addListener (&temoin); }
     ~ProcesseurEssai() override { removeListener (&temoin); }
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout creer()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout l;
-        l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "type", 1 }, "Type",
-                                                             juce::StringArray { "Room", "Plate", "Hall", "Vocal" }, 1));
-        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "duree", 1 }, "Decay",
-                                                            juce::NormalisableRange<float> (0.2f, 10.0f, 0.01f, 0.356207f), 1.8f));
-        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "mix", 1 }, "Mix",
-                                                            juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f), 25.0f));
-        l.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "toutwet", 1 }, "100% Wet", true));
-        return l;
-    }
-
     float valeur (const char* id) { return arbre.getRawParameterValue (id)->load(); }
-
-    const juce::String getName() const override { return "Essai"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    using juce::AudioProcessor::processBlock;
-
     Temoin temoin;
-    juce::AudioProcessorValueTreeState arbre;
 };
 
 juce::AudioBuffer<float> bloc (int canaux, int n, float niveau)
@@ -191,6 +155,7 @@ TEST (Auto, ApplicationEnGestesPuisAnnulationEtNouvelleEcoute)
     b.reponse.valeurs = { { "type", 3.0f }, { "duree", 2.0f }, { "inconnu", 5.0f }, { "mix", 140.0f }, { "toutwet", 0.0f } };
     b.reponse.message = juce::String::fromUTF8 ("Voix chantée : c'est fait");
     b.p.arbre.getParameter ("duree")->setValueNotifyingHost (b.p.arbre.getParameter ("duree")->convertTo0to1 (0.73f));
+    b.p.arbre.getParameter ("toutwet")->setValueNotifyingHost (1.0f);
 
     b.a.cliquer (b.p.arbre);
     b.remplir (6000);
@@ -206,7 +171,7 @@ TEST (Auto, ApplicationEnGestesPuisAnnulationEtNouvelleEcoute)
     EXPECT_EQ (b.p.valeur ("mix"), 100.0f); // limited to the range
     EXPECT_EQ (b.p.valeur ("toutwet"), 0.0f);
     // Each value is one complete gesture, in the result's order; the unknown id is skipped.
-    EXPECT_EQ (b.p.temoin.gestes.joinIntoString (" "), "+0 =0 -0 +1 =1 -1 +2 =2 -2 +3 =3 -3");
+    EXPECT_EQ (b.p.temoin.gestes.joinIntoString (" "), "+0 =0 -0 +1 =1 -1 +9 =9 -9 +10 =10 -10");
     ASSERT_EQ (b.a.valeursAvant.size(), 4u);
 
     b.p.temoin.gestes.clear();
@@ -217,7 +182,7 @@ TEST (Auto, ApplicationEnGestesPuisAnnulationEtNouvelleEcoute)
     EXPECT_FLOAT_EQ (b.p.valeur ("duree"), 0.73f);
     EXPECT_EQ (b.p.valeur ("mix"), 25.0f);
     EXPECT_EQ (b.p.valeur ("toutwet"), 1.0f);
-    EXPECT_EQ (b.p.temoin.gestes.joinIntoString (" "), "+0 =0 -0 +1 =1 -1 +2 =2 -2 +3 =3 -3");
+    EXPECT_EQ (b.p.temoin.gestes.joinIntoString (" "), "+0 =0 -0 +1 =1 -1 +9 =9 -9 +10 =10 -10");
     EXPECT_TRUE (b.a.valeursAvant.empty());
 
     b.a.cliquer (b.p.arbre); // a new listening, status cleared at once
