@@ -2,6 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+// The sample loop is also built for AVX2 where the compiler can pick the
+// version at load time: wider vectors, the same operations in the same order
+// (no contraction into FMA), so both versions give the same bits.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define ORVANE_VERSIONS_SIMD __attribute__ ((target_clones ("avx2", "default"), flatten))
+#define ORVANE_EN_LIGNE inline __attribute__ ((always_inline))
+#else
+#define ORVANE_VERSIONS_SIMD
+#define ORVANE_EN_LIGNE inline
+#endif
 
 namespace
 {
@@ -132,17 +144,79 @@ inline double lireCubique (const float* R, int masque, double p)
     return cubique (y0, y1, y2, y3, t);
 }
 
-// Orthonormal Walsh-Hadamard transform of 16 values.
+// Several Catmull-Rom reads at once, sorties[k] for positions[k], k in
+// [debut, fin), ring k starting at R + k * pas. Done in three passes (floor
+// and fraction, the four samples, the curve) so that the first and last
+// vectorise; each result is exactly that of lireCubique.
+template <int maximum, typename Anneau>
+inline void lireCubiques (Anneau anneau, int masque, const double* positions, int debut, int fin, double* sorties)
+{
+    alignas (16) double f[maximum], t[maximum];
+    alignas (16) float y0[maximum], y1[maximum], y2[maximum], y3[maximum];
+    for (int k = debut; k < fin; ++k)
+    {
+        // floor without a library call: round to an integer by the 1.5 * 2^52
+        // shift (exact for these magnitudes), then step down when above.
+        const double p = positions[k];
+        double e = (p + 6755399441055744.0) - 6755399441055744.0;
+        e -= (e > p) ? 1.0 : 0.0;
+        f[k] = e;
+        t[k] = p - e;
+    }
+    for (int k = debut; k < fin; ++k)
+    {
+        const float* R = anneau (k);
+        const int j = (int) f[k];
+        const int base = (j - 1) & masque;
+        if (base <= masque - 3)
+        {
+            y0[k] = R[base];
+            y1[k] = R[base + 1];
+            y2[k] = R[base + 2];
+            y3[k] = R[base + 3];
+        }
+        else
+        {
+            y0[k] = R[base];
+            y1[k] = R[j & masque];
+            y2[k] = R[(j + 1) & masque];
+            y3[k] = R[(j + 2) & masque];
+        }
+    }
+    for (int k = debut; k < fin; ++k)
+        sorties[k] = cubique (y0[k], y1[k], y2[k], y3[k], t[k]);
+}
+
+// Orthonormal Walsh-Hadamard transform of 16 values: butterflies at strides
+// 1, 2, 4 and 8, then the scale 1/4.
 inline void hadamard16 (double* v)
 {
-    for (int h = 1; h < 16; h *= 2)
-        for (int b = 0; b < 16; b += 2 * h)
-            for (int j = b; j < b + h; ++j)
-            {
-                const double a = v[j], c = v[j + h];
-                v[j] = a + c;
-                v[j + h] = a - c;
-            }
+    for (int b = 0; b < 16; b += 2)
+    {
+        const double a = v[b], c = v[b + 1];
+        v[b] = a + c;
+        v[b + 1] = a - c;
+    }
+    for (int b = 0; b < 16; b += 4)
+        for (int j = b; j < b + 2; ++j)
+        {
+            const double a = v[j], c = v[j + 2];
+            v[j] = a + c;
+            v[j + 2] = a - c;
+        }
+    for (int b = 0; b < 16; b += 8)
+        for (int j = b; j < b + 4; ++j)
+        {
+            const double a = v[j], c = v[j + 4];
+            v[j] = a + c;
+            v[j + 4] = a - c;
+        }
+    for (int j = 0; j < 8; ++j)
+    {
+        const double a = v[j], c = v[j + 8];
+        v[j] = a + c;
+        v[j + 8] = a - c;
+    }
     for (int j = 0; j < 16; ++j)
         v[j] *= 0.25;
 }
@@ -613,20 +687,20 @@ void MoteurReverbe::mettreAJour (bool premier)
 }
 
 //==============================================================================
-void MoteurReverbe::traiterStereo (float* gauche, float* droite, int sampleCount,
+ORVANE_VERSIONS_SIMD void MoteurReverbe::traiterStereo (float* gauche, float* droite, int sampleCount,
                                    float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
 {
     traiterBoucle<true> (gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
 }
 
-void MoteurReverbe::traiterMono (float* canal, int sampleCount,
+ORVANE_VERSIONS_SIMD void MoteurReverbe::traiterMono (float* canal, int sampleCount,
                                  float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
 {
     traiterBoucle<false> (canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
 }
 
 template <bool stereo>
-void MoteurReverbe::traiterBoucle (float* gauche, float* droite, int sampleCount,
+ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite, int sampleCount,
                                    float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
 {
     constexpr int L = nombreLignes;
@@ -693,84 +767,96 @@ void MoteurReverbe::traiterBoucle (float* gauche, float* droite, int sampleCount
             const bool X = fonduLignes < 1;
             const double fondu = fonduLignes;
             const int we = ecriturePrecoces;
-            double diffuse[2], precoces[2];
+            // Both channel paths side by side: they share nothing, and running
+            // them together lets the two dependency chains overlap.
+            double y[2], z[2], a[2], diffuse[2], precoces[2];
             for (int c = 0; c < 2; ++c)
             {
                 const double x = entree[c];
-
                 double* s = etatsCoupeBas[c];
-                double e = x - s[1];
-                double bp = coupeBas.a1 * s[0] + coupeBas.a2 * e;
-                double lp = s[1] + coupeBas.a2 * s[0] + coupeBas.a3 * e;
+                const double e = x - s[1];
+                const double bp = coupeBas.a1 * s[0] + coupeBas.a2 * e;
+                const double lp = s[1] + coupeBas.a2 * s[0] + coupeBas.a3 * e;
                 s[0] = 2 * bp - s[0];
                 s[1] = 2 * lp - s[1];
-                const double y = x - coupeBas.amortissement * bp - lp;
-
-                s = etatsCoupeHaut[c];
-                e = y - s[1];
-                bp = coupeHaut.a1 * s[0] + coupeHaut.a2 * e;
-                lp = s[1] + coupeHaut.a2 * s[0] + coupeHaut.a3 * e;
+                y[c] = x - coupeBas.amortissement * bp - lp;
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                double* s = etatsCoupeHaut[c];
+                const double e = y[c] - s[1];
+                const double bp = coupeHaut.a1 * s[0] + coupeHaut.a2 * e;
+                const double lp = s[1] + coupeHaut.a2 * s[0] + coupeHaut.a3 * e;
                 s[0] = 2 * bp - s[0];
                 s[1] = 2 * lp - s[1];
-                const double z = lp;
-
+                z[c] = lp;
+            }
+            for (int c = 0; c < 2; ++c)
+            {
                 // The write comes first, so a pre-delay of 0 passes this sample.
                 float* pre = anneauxPre[c].data();
-                pre[ecriturePre] = (float) nettoyer (z);
-                double a = pre[(ecriturePre - retardPre) & masqueP];
+                pre[ecriturePre] = (float) nettoyer (z[c]);
+                a[c] = pre[(ecriturePre - retardPre) & masqueP];
                 if (fonduPre < 1)
                 {
                     const double b = pre[(ecriturePre - retardPreSuivant) & masqueP];
-                    a = a + (b - a) * fonduPre;
+                    a[c] = a[c] + (b - a[c]) * fonduPre;
                 }
-
-                double v = a;
-                for (int j = 0; j < 6; ++j)
+            }
+            double v[2] = { a[0], a[1] };
+            for (int j = 0; j < 6; ++j)
+            {
+                const double g = gainsEtages[j];
+                for (int c = 0; c < 2; ++c)
                 {
                     float* buffer = diffuseurs[c][j].data();
                     int& pos = positionsDiffuseurs[c][j];
-                    const double g = gainsEtages[j];
                     const double m = buffer[pos];
-                    const double w = m * g + v;
-                    v = m - w * g;
+                    const double w = m * g + v[c];
+                    v[c] = m - w * g;
                     buffer[pos] = (float) nettoyer (w);
                     if (++pos == longueursDiffuseurs[c][j])
                         pos = 0;
-                    if (j == 3)
-                        anneauxPrecoces[c][(std::size_t) we] = (float) nettoyer (v);
                 }
-                diffuse[c] = v;
+                if (j == 3)
+                    for (int c = 0; c < 2; ++c)
+                        anneauxPrecoces[c][(std::size_t) we] = (float) nettoyer (v[c]);
+            }
+            diffuse[0] = v[0];
+            diffuse[1] = v[1];
 
-                // Early reflections: the direct tap as is, the others read
-                // with a small modulation from the line LFOs (sine for the
-                // left channel's first 16 taps, cosine for the right's, and
-                // the other way round beyond).
-                const float* R = anneauxPrecoces[c].data();
-                const double* lfoAvant = c == 0 ? lfoS : lfoC;
-                const double* lfoApres = c == 0 ? lfoC : lfoS;
-                auto somme = [&] (const int* retards, const double* gains, int nombre)
+            // Early reflections: the direct tap as is, the others read with a
+            // small modulation from the line LFOs (sine for the left channel's
+            // first 16 taps, cosine for the right's, the other way round
+            // beyond). Entry 2k + c is tap k of channel c.
+            const float* const anneaux[2] = { anneauxPrecoces[0].data(), anneauxPrecoces[1].data() };
+            auto sommes = [&] (const int (*retards)[maxTaps], const double (*gains)[maxTaps], int nombre, double* er)
+            {
+                alignas (16) double positions[2 * maxTaps], valeurs[2 * maxTaps];
+                for (int k = 1; k < nombre; ++k)
                 {
-                    alignas (16) float y0[maxTaps], y1[maxTaps], y2[maxTaps], y3[maxTaps];
-                    alignas (16) double t[maxTaps], valeurs[maxTaps];
-                    for (int k = 1; k < nombre; ++k)
-                    {
-                        const double l = k < 16 ? lfoAvant[k] : lfoApres[k - 16];
-                        t[k] = points (R, masqueE, we - (retards[k] + profE * l), y0[k], y1[k], y2[k], y3[k]);
-                    }
-                    for (int k = 1; k < nombre; ++k)
-                        valeurs[k] = cubique (y0[k], y1[k], y2[k], y3[k], t[k]) * gains[k];
-                    double er = R[(we - retards[0]) & masqueE] * gains[0];
-                    for (int k = 1; k < nombre; ++k)
-                        er += valeurs[k];
-                    return er;
-                };
-                double er = somme (retardsTaps[c], gainsTaps[c], nombreTaps);
-                if (X)
-                {
-                    const double er2 = somme (retardsTapsNouveaux[c], gainsTapsNouveaux[c], nombreTapsNouveau);
-                    er = er + (er2 - er) * fondu;
+                    const double lS = k < 16 ? lfoS[k] : lfoC[k - 16];
+                    const double lC = k < 16 ? lfoC[k] : lfoS[k - 16];
+                    positions[2 * k] = we - (retards[0][k] + profE * lS);
+                    positions[2 * k + 1] = we - (retards[1][k] + profE * lC);
                 }
-                precoces[c] = er;
+                lireCubiques<2 * maxTaps> ([&anneaux] (int q) { return anneaux[q & 1]; }, masqueE, positions, 2,
+                                           2 * nombre, valeurs);
+                for (int c = 0; c < 2; ++c)
+                    er[c] = anneaux[c][(we - retards[c][0]) & masqueE] * gains[c][0];
+                for (int k = 1; k < nombre; ++k)
+                {
+                    er[0] += valeurs[2 * k] * gains[0][k];
+                    er[1] += valeurs[2 * k + 1] * gains[1][k];
+                }
+            };
+            sommes (retardsTaps, gainsTaps, nombreTaps, precoces);
+            if (X)
+            {
+                double nouveaux[2];
+                sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, nouveaux);
+                for (int c = 0; c < 2; ++c)
+                    precoces[c] = precoces[c] + (nouveaux[c] - precoces[c]) * fondu;
             }
 
             ecriturePre = (ecriturePre + 1) & masqueP;
@@ -788,8 +874,7 @@ void MoteurReverbe::traiterBoucle (float* gauche, float* droite, int sampleCount
 
             // The 16 lines: LFO rotation, modulated reads, decay filters.
             const int w = ecritureLignes;
-            alignas (16) double sinus[L], positions[L], t[L], o[L];
-            alignas (16) float y0[L], y1[L], y2[L], y3[L];
+            alignas (16) double sinus[L], positions[L], o[L];
             for (int n = 0; n < L; ++n)
             {
                 sinus[n] = lfoS[n];
@@ -798,19 +883,14 @@ void MoteurReverbe::traiterBoucle (float* gauche, float* droite, int sampleCount
                 lfoS[n] = sinus[n] * pasC[n] + c0 * pasS[n];
                 positions[n] = w - (lon[n] + profM * sinus[n]);
             }
-            for (int n = 0; n < L; ++n)
-                t[n] = points (memoire + (std::size_t) n * tailleLigne, masqueM, positions[n], y0[n], y1[n], y2[n], y3[n]);
-            for (int n = 0; n < L; ++n)
-                o[n] = cubique (y0[n], y1[n], y2[n], y3[n], t[n]);
+            auto ligne = [memoire, tailleLigne] (int n) { return memoire + (std::size_t) n * tailleLigne; };
+            lireCubiques<L> (ligne, masqueM, positions, 0, L, o);
             if (X)
             {
                 alignas (16) double o2[L];
                 for (int n = 0; n < L; ++n)
                     positions[n] = w - (lonN[n] + profM * sinus[n]);
-                for (int n = 0; n < L; ++n)
-                    t[n] = points (memoire + (std::size_t) n * tailleLigne, masqueM, positions[n], y0[n], y1[n], y2[n], y3[n]);
-                for (int n = 0; n < L; ++n)
-                    o2[n] = cubique (y0[n], y1[n], y2[n], y3[n], t[n]);
+                lireCubiques<L> (ligne, masqueM, positions, 0, L, o2);
                 for (int n = 0; n < L; ++n)
                     o[n] = o[n] + (o2[n] - o[n]) * fondu;
             }
