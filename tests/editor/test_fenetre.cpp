@@ -138,6 +138,16 @@ TEST_F (Fenetre, PremierTicPuisRienSansChangement)
     processeur.tempo = 97.3;
     EXPECT_EQ (e.actualiser(), ReverbeEditor::repeintStatut | ReverbeEditor::repeintPredelai);
     EXPECT_EQ (e.actualiser(), 0);
+    // "0.01 more" is compared in binary: 128.01 - 128 lies just below 0.01,
+    // 97.31 - 97.3 just above it.
+    processeur.tempo = 128.0;
+    e.actualiser();
+    processeur.tempo = 128.01;
+    EXPECT_EQ (e.actualiser(), 0);
+    processeur.tempo = 97.3;
+    e.actualiser();
+    processeur.tempo = 97.31;
+    EXPECT_EQ (e.actualiser(), ReverbeEditor::repeintStatut | ReverbeEditor::repeintPredelai);
 
     // A setting or a new history step repaints the display alone.
     regler (processeur, "taille", 80.0f);
