@@ -96,6 +96,15 @@ std::vector<int> ReverbeEditor::Ecran::graduationsVisibles() const
     return visibles;
 }
 
+juce::String ReverbeEditor::Ecran::etiquettePredelai (float synchroBrut, float predelaiMs)
+{
+    const int s = juce::roundToInt (synchroBrut);
+    juce::String etiquette ("PRE-DELAY ");
+    if (s >= 1)
+        etiquette << choixSynchro()[std::min (s, 5)] << juce::String::fromUTF8 (" · ");
+    return etiquette + texteMs (predelaiMs);
+}
+
 const char* ReverbeEditor::Ecran::texteGraduation (int index) { return graduations[index].texte; }
 
 juce::Path ReverbeEditor::Ecran::tracerCourbe (double D) const
@@ -242,11 +251,7 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
     g.setColour (r.toutwet ? mot (17).withAlpha (0.3f) : mot (17));
     g.fillRect (xs, z.getY(), 3.0f, z.getHeight());
 
-    const int s = juce::roundToInt (processeur.arbre.getRawParameterValue ("synchro")->load());
-    juce::String etiquette ("PRE-DELAY ");
-    if (s >= 1)
-        etiquette << choixSynchro()[std::min (s, 5)] << juce::String::fromUTF8 (" · ");
-    etiquette << texteMs (r.predelai);
+    const auto etiquette = etiquettePredelai (processeur.arbre.getRawParameterValue ("synchro")->load(), r.predelai);
     const auto mono = policeMono (10.0f, juce::Font::bold);
     const juce::Rectangle<float> boite (xs + 8.0f, z.getY() + 0.05f * z.getHeight() - 2.0f,
                                         largeurTexte (mono, etiquette) + 10.0f, 15.0f);

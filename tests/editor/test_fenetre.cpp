@@ -217,6 +217,15 @@ TEST_F (Fenetre, QueuePlagesEtGraduations)
     }
 }
 
+TEST (Queue, EtiquettePredelai)
+{
+    using E = ReverbeEditor::Ecran;
+    EXPECT_EQ (E::etiquettePredelai (0.0f, 20.0f), "PRE-DELAY 20 ms");
+    EXPECT_EQ (E::etiquettePredelai (4.0f, 125.0f), utf8 ("PRE-DELAY 1/16 · 125 ms"));
+    EXPECT_EQ (E::etiquettePredelai (7.0f, 250.0f), utf8 ("PRE-DELAY 1/8 · 250 ms"));
+    EXPECT_EQ (E::etiquettePredelai (-2.0f, 7.5f), "PRE-DELAY 7,5 ms");
+}
+
 TEST_F (Fenetre, DirectSelonLesPasEcrits)
 {
     ReverbeEditor e (processeur);
