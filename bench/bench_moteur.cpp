@@ -1,5 +1,5 @@
 // Cost of MoteurReverbe::traiter on 48 kHz stereo noise in 512-sample blocks.
-// The counter ns_par_trame is the time per stereo frame in nanoseconds.
+// The counter par_trame is the time per stereo frame (printed in ns).
 #include <benchmark/benchmark.h>
 
 #include "engine/MoteurReverbe.h"
@@ -79,7 +79,7 @@ void mesurer (benchmark::State& state, Scenario scenario)
         bloc (n++, scenario == Scenario::silence);
         trames += taille;
     }
-    state.counters["ns_par_trame"] = benchmark::Counter ((double) trames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["par_trame"] = benchmark::Counter ((double) trames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel (nomType (type));
 }
 

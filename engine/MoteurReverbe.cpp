@@ -144,47 +144,52 @@ inline double lireCubique (const float* R, int masque, double p)
     return cubique (y0, y1, y2, y3, t);
 }
 
-// Several Catmull-Rom reads at once, sorties[k] for positions[k], k in
-// [debut, fin), ring k starting at R + k * pas. Done in three passes (floor
-// and fraction, the four samples, the curve) so that the first and last
-// vectorise; each result is exactly that of lireCubique.
-template <int maximum, typename Anneau>
-inline void lireCubiques (Anneau anneau, int masque, const double* positions, int debut, int fin, double* sorties)
+// Several Catmull-Rom reads at once: sorties[k] for positions[k], k below
+// nombre (a multiple of 4), ring k starting at R + k * pas. Done in passes
+// (floor and fraction, the four samples, the curve) so that the arithmetic
+// runs as vector code; each result is exactly that of lireCubique.
+template <int maximum>
+inline void lireCubiques (const float* R, int pas, int masque, const double* positions, int nombre, double* sorties)
 {
-    alignas (16) double f[maximum], t[maximum];
-    alignas (16) float y0[maximum], y1[maximum], y2[maximum], y3[maximum];
-    for (int k = debut; k < fin; ++k)
+    static_assert (maximum % 4 == 0, "reads run in groups of 4");
+    alignas (32) double t[maximum];
+    alignas (32) int j[maximum], index[maximum];
+    alignas (32) float y[maximum][4];
+    int bord = 0;
+    for (int k = 0; k < nombre; ++k)
     {
         // floor without a library call: round to an integer by the 1.5 * 2^52
         // shift (exact for these magnitudes), then step down when above.
         const double p = positions[k];
         double e = (p + 6755399441055744.0) - 6755399441055744.0;
         e -= (e > p) ? 1.0 : 0.0;
-        f[k] = e;
         t[k] = p - e;
+        j[k] = (int) e;
+        const int base = (j[k] - 1) & masque;
+        index[k] = k * pas + base;
+        bord |= base > masque - 3 ? 1 : 0;
     }
-    for (int k = debut; k < fin; ++k)
+    if (bord == 0)
     {
-        const float* R = anneau (k);
-        const int j = (int) f[k];
-        const int base = (j - 1) & masque;
-        if (base <= masque - 3)
+        for (int k = 0; k < nombre; ++k)
         {
-            y0[k] = R[base];
-            y1[k] = R[base + 1];
-            y2[k] = R[base + 2];
-            y3[k] = R[base + 3];
-        }
-        else
-        {
-            y0[k] = R[base];
-            y1[k] = R[j & masque];
-            y2[k] = R[(j + 1) & masque];
-            y3[k] = R[(j + 2) & masque];
+            std::memcpy (y[k], R + index[k], sizeof (y[k]));
         }
     }
-    for (int k = debut; k < fin; ++k)
-        sorties[k] = cubique (y0[k], y1[k], y2[k], y3[k], t[k]);
+    else
+    {
+        // Some read straddles the end of its ring.
+        for (int k = 0; k < nombre; ++k)
+        {
+            const float* anneau = R + (std::size_t) k * (std::size_t) pas;
+            y[k][0] = anneau[(j[k] - 1) & masque];
+            y[k][1] = anneau[j[k] & masque];
+            y[k][2] = anneau[(j[k] + 1) & masque];
+            y[k][3] = anneau[(j[k] + 2) & masque];
+        }
+    }
+    for (int k = 0; k < nombre; ++k)
+        sorties[k] = cubique (y[k][0], y[k][1], y[k][2], y[k][3], t[k]);
 }
 
 // Orthonormal Walsh-Hadamard transform of 16 values: butterflies at strides
@@ -828,26 +833,33 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
             // Early reflections: the direct tap as is, the others read with a
             // small modulation from the line LFOs (sine for the left channel's
             // first 16 taps, cosine for the right's, the other way round
-            // beyond). Entry 2k + c is tap k of channel c.
+            // beyond).
             const float* const anneaux[2] = { anneauxPrecoces[0].data(), anneauxPrecoces[1].data() };
             auto sommes = [&] (const int (*retards)[maxTaps], const double (*gains)[maxTaps], int nombre, double* er)
             {
-                alignas (16) double positions[2 * maxTaps], valeurs[2 * maxTaps];
+                // Entry k - 1 is tap k. The reads run over a multiple of 4
+                // entries so that they stay vector code; the padding repeats
+                // a valid position and is never summed.
+                alignas (32) double positions[2][maxTaps], valeurs[2][maxTaps];
+                const int lus = nombre - 1, arrondi = (lus + 3) & ~3;
                 for (int k = 1; k < nombre; ++k)
                 {
                     const double lS = k < 16 ? lfoS[k] : lfoC[k - 16];
                     const double lC = k < 16 ? lfoC[k] : lfoS[k - 16];
-                    positions[2 * k] = we - (retards[0][k] + profE * lS);
-                    positions[2 * k + 1] = we - (retards[1][k] + profE * lC);
+                    positions[0][k - 1] = we - (retards[0][k] + profE * lS);
+                    positions[1][k - 1] = we - (retards[1][k] + profE * lC);
                 }
-                lireCubiques<2 * maxTaps> ([&anneaux] (int q) { return anneaux[q & 1]; }, masqueE, positions, 2,
-                                           2 * nombre, valeurs);
+                for (int k = lus; k < arrondi; ++k)
+                    positions[0][k] = positions[1][k] = we;
                 for (int c = 0; c < 2; ++c)
+                {
+                    lireCubiques<maxTaps> (anneaux[c], 0, masqueE, positions[c], arrondi, valeurs[c]);
                     er[c] = anneaux[c][(we - retards[c][0]) & masqueE] * gains[c][0];
+                }
                 for (int k = 1; k < nombre; ++k)
                 {
-                    er[0] += valeurs[2 * k] * gains[0][k];
-                    er[1] += valeurs[2 * k + 1] * gains[1][k];
+                    er[0] += valeurs[0][k - 1] * gains[0][k];
+                    er[1] += valeurs[1][k - 1] * gains[1][k];
                 }
             };
             sommes (retardsTaps, gainsTaps, nombreTaps, precoces);
@@ -883,14 +895,13 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                 lfoS[n] = sinus[n] * pasC[n] + c0 * pasS[n];
                 positions[n] = w - (lon[n] + profM * sinus[n]);
             }
-            auto ligne = [memoire, tailleLigne] (int n) { return memoire + (std::size_t) n * tailleLigne; };
-            lireCubiques<L> (ligne, masqueM, positions, 0, L, o);
+            lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o);
             if (X)
             {
                 alignas (16) double o2[L];
                 for (int n = 0; n < L; ++n)
                     positions[n] = w - (lonN[n] + profM * sinus[n]);
-                lireCubiques<L> (ligne, masqueM, positions, 0, L, o2);
+                lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o2);
                 for (int n = 0; n < L; ++n)
                     o[n] = o[n] + (o2[n] - o[n]) * fondu;
             }
