@@ -8,6 +8,11 @@ velmora::autoreglage::Resultat lancerAnalyse (ReverbeProcessor& processeur, cons
 {
     const bool toutWet = processeur.valeursBrutes[parToutwet]->load() > 0.5f;
     const double bpm = processeur.tempo.load();
-    juce::String piste; // the host's track name comes from the network member
+    juce::String piste;
+    {
+        // The host reports the name on another thread; only the copy is locked.
+        const std::lock_guard<std::mutex> verrou (processeur.membre.verrou);
+        piste = processeur.membre.piste;
+    }
     return velmora::autoreglage::analyserPiste (audio, frequenceEchantillonnage, piste, bpm, toutWet);
 }

@@ -227,12 +227,13 @@ TEST (Auto, EchecsDuCalculEtDemarrageTropTot)
               return r;
           },
           "Auto : je n'ai rien entendu." },
+        { "analyse vide", nullptr, echoue },
     };
     for (const auto& c : cas)
     {
         Banc b;
-        b.a.analyse = c.analyse;
         b.a.cliquer (b.p.arbre);
+        b.a.analyse = c.analyse; // replaced once listening has started
         b.remplir (6000);
         b.a.timerCallback();
         EXPECT_EQ (b.a.etat, Auto::calcul);
@@ -243,7 +244,8 @@ TEST (Auto, EchecsDuCalculEtDemarrageTropTot)
         EXPECT_EQ (b.a.lireStatut(), c.statut) << c.quoi;
         EXPECT_EQ (b.p.valeur ("mix"), 25.0f) << c.quoi;
         EXPECT_FALSE (b.a.isTimerRunning());
-        // From the failure a click starts again.
+        // From the failure a click starts again (given an analysis to run).
+        b.a.analyse = [] (const juce::AudioBuffer<float>&, double) { return Resultat(); };
         b.a.cliquer (b.p.arbre);
         EXPECT_EQ (b.a.etat, Auto::ecoute) << c.quoi;
     }

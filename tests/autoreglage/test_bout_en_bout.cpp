@@ -205,7 +205,7 @@ TEST (AutoBoutEnBout, AudioSurSonPropreFil)
     EXPECT_TRUE (p.reglageAuto.lireStatut().startsWith (juce::String::fromUTF8 ("Voix chantée (reconnu au son)")));
 }
 
-TEST (AutoBoutEnBout, LancerAnalyseLitLeSwitchEtLeTempo)
+TEST (AutoBoutEnBout, LancerAnalyseLitLeSwitchLeTempoEtLeNom)
 {
     ReverbeProcessor p;
     const auto audio = signaux::voixChantee (2, 48000, 3.0);
@@ -221,4 +221,9 @@ TEST (AutoBoutEnBout, LancerAnalyseLitLeSwitchEtLeTempo)
     r = lancerAnalyse (p, audio, 48000);
     EXPECT_TRUE (r.message.contains (", tempo inconnu : ")) << r.message;
     EXPECT_EQ (r.valeurs.size(), 11u);
+
+    // The track name that the host gave the network member decides.
+    p.membre.definirPiste ("Lead Vox");
+    r = lancerAnalyse (p, audio, 48000);
+    EXPECT_TRUE (r.message.startsWith (juce::String::fromUTF8 ("Voix chantée (nom de la piste), tempo inconnu"))) << r.message;
 }
