@@ -96,6 +96,15 @@ std::vector<int> ReverbeEditor::Ecran::graduationsVisibles() const
     return visibles;
 }
 
+juce::String ReverbeEditor::Ecran::etiquettePredelai (float synchroBrut, float predelaiMs)
+{
+    const int s = juce::roundToInt (synchroBrut);
+    juce::String etiquette ("PRE-DELAY ");
+    if (s >= 1)
+        etiquette << choixSynchro()[std::min (s, 5)] << juce::String::fromUTF8 (" · ");
+    return etiquette + texteMs (predelaiMs);
+}
+
 const char* ReverbeEditor::Ecran::texteGraduation (int index) { return graduations[index].texte; }
 
 juce::Path ReverbeEditor::Ecran::tracerCourbe (double D) const
@@ -129,8 +138,10 @@ juce::Path ReverbeEditor::Ecran::tracerCourbe (double D) const
     return chemin;
 }
 
-void ReverbeEditor::Ecran::dessinerLegende (juce::Graphics& g, juce::Rectangle<float>& zone,
-                                            juce::Colour couleur, const juce::String& t)
+// One legend item at the left of zone: a dot in the item's colour, the text,
+// then the zone starts `ecart` pixels after the text.
+static void legende (juce::Graphics& g, juce::Rectangle<float>& zone, juce::Colour couleur,
+                     const juce::String& t, float ecart)
 {
     g.setColour (couleur);
     g.fillRoundedRectangle (zone.getX(), zone.getY() + zone.getHeight() * 0.5f - 3.5f, 7.0f, 7.0f, 2.0f);
@@ -139,22 +150,20 @@ void ReverbeEditor::Ecran::dessinerLegende (juce::Graphics& g, juce::Rectangle<f
     g.setFont (f);
     texte (g, t, { zone.getX() + 11.0f, zone.getY(), juce::jmax (zone.getRight() - (zone.getX() + 11.0f), 0.0f),
                    zone.getHeight() }, juce::Justification::centredLeft);
-    const float utilise = juce::jmin (zone.getWidth(), largeurTexte (f, t) + 11.0f + 14.0f);
+    const float utilise = juce::jmin (zone.getWidth(), largeurTexte (f, t) + 11.0f + ecart);
     zone.setLeft (zone.getX() + utilise);
+}
+
+void ReverbeEditor::Ecran::dessinerLegende (juce::Graphics& g, juce::Rectangle<float>& zone,
+                                            juce::Colour couleur, const juce::String& t)
+{
+    legende (g, zone, couleur, t, 14.0f);
 }
 
 void ReverbeEditor::Ecran::dessinerLegendeDirect (juce::Graphics& g, juce::Rectangle<float>& zone,
                                                   juce::Colour couleur, const juce::String& t)
 {
-    g.setColour (couleur);
-    g.fillRoundedRectangle (zone.getX(), zone.getY() + zone.getHeight() * 0.5f - 3.5f, 7.0f, 7.0f, 2.0f);
-    g.setColour (mot (6));
-    const auto f = police (11.0f);
-    g.setFont (f);
-    texte (g, t, { zone.getX() + 11.0f, zone.getY(), juce::jmax (zone.getRight() - (zone.getX() + 11.0f), 0.0f),
-                   zone.getHeight() }, juce::Justification::centredLeft);
-    const float utilise = juce::jmin (zone.getWidth(), largeurTexte (f, t) + 11.0f + 12.0f);
-    zone.setLeft (zone.getX() + utilise);
+    legende (g, zone, couleur, t, 12.0f);
 }
 
 void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
@@ -242,11 +251,7 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
     g.setColour (r.toutwet ? mot (17).withAlpha (0.3f) : mot (17));
     g.fillRect (xs, z.getY(), 3.0f, z.getHeight());
 
-    const int s = juce::roundToInt (processeur.arbre.getRawParameterValue ("synchro")->load());
-    juce::String etiquette ("PRE-DELAY ");
-    if (s >= 1)
-        etiquette << choixSynchro()[std::min (s, 5)] << juce::String::fromUTF8 (" · ");
-    etiquette << texteMs (r.predelai);
+    const auto etiquette = etiquettePredelai (processeur.arbre.getRawParameterValue ("synchro")->load(), r.predelai);
     const auto mono = policeMono (10.0f, juce::Font::bold);
     const juce::Rectangle<float> boite (xs + 8.0f, z.getY() + 0.05f * z.getHeight() - 2.0f,
                                         largeurTexte (mono, etiquette) + 10.0f, 15.0f);

@@ -33,6 +33,8 @@ public:
     // range and plot size: the tail view's labels, also for the tests.
     std::vector<int> graduationsVisibles() const;
     static const char* texteGraduation (int index);
+    // The tail view's pre-delay tag, from the raw "synchro" value.
+    static juce::String etiquettePredelai (float synchroBrut, float predelaiMs);
 
     // The live view's window, newest step on the right: one column per
     // history step over the plot's width (at most the ring size).

@@ -1,34 +1,50 @@
 #!/bin/sh
 # Opens the editor of the built bundle through the test host in a real window
 # on the display (a private Xvfb screen of the window's size, see
-# xvfb_prive.sh), plays audio for a few seconds and saves the whole screen
-# as PNG.
-#   xvfb_prive.sh capture_editeur.sh <orvane_hote> <Orvane.vst3> <sortie.png>
+# xvfb_prive.sh) while audio plays, and saves screenshots as PNG into a
+# folder: editeur.png after 4 s, then a whole Auto run driven by clicks on the
+# Auto button: auto_ecoute.png (listening), auto_applique.png (values and
+# sentence applied), auto_remis.png (after the second click, values back).
+#   xvfb_prive.sh capture_editeur.sh <orvane_hote> <Orvane.vst3> <dossier>
 set -u
 hote=$1
 bundle=$2
-sortie=$3
-mkdir -p "$(dirname "$sortie")"
-rm -f "$sortie" "$sortie.xwd"
+dossier=$3
+mkdir -p "$dossier"
+cd "$dossier" || exit 1
+rm -f editeur.png auto_*.png ./*.xwd
 
-# Without a window manager these atoms do not exist and JUCE's window dies
-# with BadAtom: create them.
-# (The server runs with -noreset, so they stay after xprop disconnects.)
-for atome in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
-    _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO _NET_WM_STATE \
-    _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_FRAME_EXTENTS _NET_WORKAREA _MOTIF_WM_HINTS \
-    _NET_WM_ALLOWED_ACTIONS _NET_WM_ACTION_MOVE _NET_WM_ACTION_RESIZE _NET_WM_ACTION_CLOSE \
-    _NET_WM_ACTION_MINIMIZE _NET_WM_ACTION_MAXIMIZE_HORZ _NET_WM_ACTION_MAXIMIZE_VERT; do
-  xprop -root -f _ATOME_ORVANE 32a -set _ATOME_ORVANE "$atome"
+# The Auto button is at (788, 14, 196, 32) in the window, which sits at (0, 0).
+"$hote" editeur "$bundle" --secondes=20.5 \
+  --evenements=4@editeur.xwd,4.5@clic:886:30,6@auto_ecoute.xwd,18@auto_applique.xwd,18.5@clic:886:30,20@auto_remis.xwd
+rc=$?
+
+for f in editeur auto_ecoute auto_applique auto_remis; do
+  if [ -s "$f.xwd" ]; then
+    xwdtopnm "$f.xwd" 2>/dev/null | pnmtopng > "$f.png" 2>/dev/null
+  fi
+  # A black or empty screen compresses to a few kB; the window is far larger.
+  [ -s "$f.png" ] && [ "$(wc -c < "$f.png")" -gt 50000 ] || { echo "capture manquante : $f" >&2; rc=1; }
 done
 
-"$hote" editeur "$bundle" --secondes=4 --capture="$sortie.xwd"
-rc=$?
-if [ $rc -eq 0 ]; then
-  xwdtopnm "$sortie.xwd" 2>/dev/null | pnmtopng > "$sortie" 2>/dev/null
-  # A black or empty screen compresses to a few kB; the window is far larger.
-  [ -s "$sortie" ] && [ "$(wc -c < "$sortie")" -gt 50000 ] || rc=1
-fi
-rm -f "$sortie.xwd"
+# bleu <capture> <x> <y>: the pixel is of the accent blue (not the grey of
+# the resting button, nor the dark texture, nor the light texts).
+bleu() {
+  set -- $(xwdtopnm "$1.xwd" 2>/dev/null | pamcut -left "$2" -top "$3" -width 1 -height 1 | pnmtopnm -plain | tail -1)
+  [ $# -eq 3 ] && [ $(($3 - $1)) -gt 60 ] && [ "$3" -gt 150 ]
+}
+verifier() { # <message> <condition...>
+  message=$1
+  shift
+  "$@" || { echo "ECHEC : $message" >&2; rc=1; }
+}
+bleu editeur 960 30 && { echo "ECHEC : bouton Auto deja actif" >&2; rc=1; }
+verifier "barre d'ecoute" bleu auto_ecoute 826 40
+verifier "bouton ANNULER L'AUTO" bleu auto_applique 960 30
+trouve=1
+for x in 24 26 28 30 32 34 36 38; do bleu auto_applique "$x" 657 && trouve=0; done
+verifier "etiquette AUTO de la ligne d'etat" test $trouve -eq 0
+bleu auto_remis 960 30 && { echo "ECHEC : bouton Auto pas revenu au repos" >&2; rc=1; }
 
+rm -f ./*.xwd
 exit $rc

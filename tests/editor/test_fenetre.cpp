@@ -56,7 +56,8 @@ juce::StringArray ecouterJusquAuResultat (ReverbeProcessor& p, ReverbeEditor& e)
         if (i % 10 == 0)
             p.reglageAuto.timerCallback();
     }
-    for (int i = 0; i < 2000 && p.reglageAuto.etat.load() == Auto::calcul; ++i)
+    const auto limite = juce::Time::getMillisecondCounter() + 60000; // a slow machine's analysis
+    while (p.reglageAuto.etat.load() == Auto::calcul && juce::Time::getMillisecondCounter() < limite)
     {
         e.actualiser();
         vus.addIfNotAlreadyThere (e.boutonAuto->libelle);
@@ -137,6 +138,16 @@ TEST_F (Fenetre, PremierTicPuisRienSansChangement)
     processeur.tempo = 97.3;
     EXPECT_EQ (e.actualiser(), ReverbeEditor::repeintStatut | ReverbeEditor::repeintPredelai);
     EXPECT_EQ (e.actualiser(), 0);
+    // "0.01 more" is compared in binary: 128.01 - 128 lies just below 0.01,
+    // 97.31 - 97.3 just above it.
+    processeur.tempo = 128.0;
+    e.actualiser();
+    processeur.tempo = 128.01;
+    EXPECT_EQ (e.actualiser(), 0);
+    processeur.tempo = 97.3;
+    e.actualiser();
+    processeur.tempo = 97.31;
+    EXPECT_EQ (e.actualiser(), ReverbeEditor::repeintStatut | ReverbeEditor::repeintPredelai);
 
     // A setting or a new history step repaints the display alone.
     regler (processeur, "taille", 80.0f);
@@ -204,6 +215,15 @@ TEST_F (Fenetre, QueuePlagesEtGraduations)
             attendus.push_back (t);
         EXPECT_EQ (vus, attendus) << c.type;
     }
+}
+
+TEST (Queue, EtiquettePredelai)
+{
+    using E = ReverbeEditor::Ecran;
+    EXPECT_EQ (E::etiquettePredelai (0.0f, 20.0f), "PRE-DELAY 20 ms");
+    EXPECT_EQ (E::etiquettePredelai (4.0f, 125.0f), utf8 ("PRE-DELAY 1/16 · 125 ms"));
+    EXPECT_EQ (E::etiquettePredelai (7.0f, 250.0f), utf8 ("PRE-DELAY 1/8 · 250 ms"));
+    EXPECT_EQ (E::etiquettePredelai (-2.0f, 7.5f), "PRE-DELAY 7,5 ms");
 }
 
 TEST_F (Fenetre, DirectSelonLesPasEcrits)

@@ -1,5 +1,6 @@
 #include "tools/hote/Fenetre.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -7,6 +8,8 @@
 
 #include "tools/hote/Hote.h"
 #include "tools/hote/Signaux.h"
+
+#include <X11/Xlib.h>
 
 namespace hote
 {
@@ -17,9 +20,71 @@ void attendre (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
+
+// A left click at (x, y) of the screen: the pointer moved there, a press and
+// a release sent to the deepest window there (the plug-in's own child window).
+bool cliquer (int x, int y)
+{
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return false;
+    const auto racine = DefaultRootWindow (d);
+    Window fenetre = racine, enfant = 0;
+    int fx = x, fy = y;
+    for (;;)
+    {
+        int nx = 0, ny = 0;
+        if (! XTranslateCoordinates (d, racine, fenetre, x, y, &nx, &ny, &enfant))
+            break;
+        fx = nx;
+        fy = ny;
+        if (enfant == 0)
+            break;
+        fenetre = enfant;
+    }
+    // The pointer goes there first, as a user's would (hover, tooltip).
+    XWarpPointer (d, 0, racine, 0, 0, 0, 0, x, y);
+    XFlush (d);
+    attendre (100);
+    for (const int type : { ButtonPress, ButtonRelease })
+    {
+        XEvent e {};
+        e.xbutton.type = type;
+        e.xbutton.display = d;
+        e.xbutton.window = fenetre;
+        e.xbutton.root = racine;
+        e.xbutton.time = CurrentTime;
+        e.xbutton.x = fx;
+        e.xbutton.y = fy;
+        e.xbutton.x_root = x;
+        e.xbutton.y_root = y;
+        e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        e.xbutton.button = Button1;
+        e.xbutton.same_screen = True;
+        XSendEvent (d, fenetre, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        XFlush (d);
+        attendre (60);
+    }
+    // Then out of the way, to a corner without a tooltip.
+    XWarpPointer (d, 0, racine, 0, 0, 0, 0, DisplayWidth (d, DefaultScreen (d)) - 1,
+                  DisplayHeight (d, DefaultScreen (d)) - 1);
+    XFlush (d);
+    XCloseDisplay (d);
+    return true;
+}
+
+bool capturer (const juce::File& fichier)
+{
+    juce::ChildProcess xwd;
+    if (! xwd.start (juce::StringArray { "xwd", "-root", "-silent", "-out", fichier.getFullPathName() }))
+        return false;
+    while (xwd.isRunning())
+        attendre (20);
+    return xwd.getExitCode() == 0 && fichier.getSize() > 0;
+}
 } // namespace
 
-int montrerEditeur (const juce::File& bundle, double secondes, const juce::File& capture)
+int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evenement> evenements)
 {
     constexpr double frequence = 48000.0;
     constexpr int bloc = 512;
@@ -74,22 +139,25 @@ int montrerEditeur (const juce::File& bundle, double secondes, const juce::File&
         }
     });
 
-    attendre ((int) (secondes * 1000.0));
-
+    std::sort (evenements.begin(), evenements.end(),
+               [] (const Evenement& a, const Evenement& b) { return a.temps < b.temps; });
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
+    const auto depuis = [&] { return (juce::Time::getMillisecondCounterHiRes() - debut) / 1000.0; };
     int resultat = 0;
-    if (capture != juce::File())
+    for (const auto& e : evenements)
     {
-        juce::ChildProcess xwd;
-        if (! xwd.start (juce::StringArray { "xwd", "-root", "-silent", "-out", capture.getFullPathName() }))
-            resultat = 1;
+        if (e.temps > depuis())
+            attendre ((int) ((e.temps - depuis()) * 1000.0));
+        const bool ok = e.capture ? capturer (e.fichier) : cliquer (e.x, e.y);
+        if (e.capture)
+            std::cout << "capture " << e.fichier.getFullPathName();
         else
-        {
-            while (xwd.isRunning())
-                attendre (20);
-            resultat = xwd.getExitCode() == 0 && capture.getSize() > 0 ? 0 : 1;
-        }
-        std::cout << "capture " << capture.getFullPathName() << (resultat == 0 ? "" : " echouee") << std::endl;
+            std::cout << "clic " << e.x << "," << e.y;
+        std::cout << " a " << juce::String (depuis(), 1) << " s" << (ok ? "" : " echoue") << std::endl;
+        resultat = ok ? resultat : 1;
     }
+    if (secondes > depuis())
+        attendre ((int) ((secondes - depuis()) * 1000.0));
 
     fin = true;
     audio.join();
