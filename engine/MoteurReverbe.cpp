@@ -2,6 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+// The sample loop is also built for AVX2 where the compiler can pick the
+// version at load time: wider vectors, the same operations in the same order
+// (no contraction into FMA), so both versions give the same bits.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define ORVANE_VERSIONS_SIMD __attribute__ ((target_clones ("avx2", "default"), flatten))
+#define ORVANE_EN_LIGNE inline __attribute__ ((always_inline))
+#else
+#define ORVANE_VERSIONS_SIMD
+#define ORVANE_EN_LIGNE inline
+#endif
 
 namespace
 {
@@ -88,29 +100,128 @@ inline double gainSection (double b0, double b1, double a1, double c)
     return std::sqrt ((b0 * b0 + b1 * b1 + 2 * b0 * b1 * c) / (a1 * a1 + 1 + 2 * a1 * c));
 }
 
-// Catmull-Rom read at a fractional position (the write index minus a delay).
-inline double lireCubique (const float* R, int masque, double p)
+// Interpolated reads are split in two halves so that the arithmetic of many
+// reads runs as one loop: `points` takes floor(p) and the four samples around
+// it, `cubique` is the Catmull-Rom curve through them.
+
+// The four samples R[j - 1 .. j + 2] (indices through the mask) around
+// j = floor(p), and t = p - j. The ring positions used here are far inside
+// the int range, where truncation corrected by one is floor.
+inline double points (const float* R, int masque, double p, float& y0, float& y1, float& y2, float& y3)
 {
-    const double f = std::floor (p);
-    const int j = (int) f;
-    const double t = p - f;
-    const double y0 = R[(j - 1) & masque], y1 = R[j & masque], y2 = R[(j + 1) & masque],
-                 y3 = R[(j + 2) & masque];
+    int j = (int) p;
+    j -= (p < (double) j) ? 1 : 0;
+    const double t = p - (double) j;
+    const int base = (j - 1) & masque;
+    if (base <= masque - 3)
+    {
+        y0 = R[base];
+        y1 = R[base + 1];
+        y2 = R[base + 2];
+        y3 = R[base + 3];
+    }
+    else
+    {
+        y0 = R[base];
+        y1 = R[j & masque];
+        y2 = R[(j + 1) & masque];
+        y3 = R[(j + 2) & masque];
+    }
+    return t;
+}
+
+inline double cubique (double y0, double y1, double y2, double y3, double t)
+{
     return ((((y1 - y2) * 1.5 + (y3 - y0) * 0.5) * t + (y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3)) * t
             + (y2 - y0) * 0.5) * t + y1;
 }
 
-// Orthonormal Walsh-Hadamard transform of 16 values.
+// Catmull-Rom read at a fractional position (the write index minus a delay).
+inline double lireCubique (const float* R, int masque, double p)
+{
+    float y0, y1, y2, y3;
+    const double t = points (R, masque, p, y0, y1, y2, y3);
+    return cubique (y0, y1, y2, y3, t);
+}
+
+// Several Catmull-Rom reads at once: sorties[k] for positions[k], k below
+// nombre (a multiple of 4), ring k starting at R + k * pas. Done in passes
+// (floor and fraction, the four samples, the curve) so that the arithmetic
+// runs as vector code; each result is exactly that of lireCubique.
+template <int maximum>
+inline void lireCubiques (const float* R, int pas, int masque, const double* positions, int nombre, double* sorties)
+{
+    static_assert (maximum % 4 == 0, "reads run in groups of 4");
+    alignas (32) double t[maximum];
+    alignas (32) int j[maximum], index[maximum];
+    alignas (32) float y[maximum][4];
+    int bord = 0;
+    for (int k = 0; k < nombre; ++k)
+    {
+        // floor without a library call: round to an integer by the 1.5 * 2^52
+        // shift (exact for these magnitudes), then step down when above.
+        const double p = positions[k];
+        double e = (p + 6755399441055744.0) - 6755399441055744.0;
+        e -= (e > p) ? 1.0 : 0.0;
+        t[k] = p - e;
+        j[k] = (int) e;
+        const int base = (j[k] - 1) & masque;
+        index[k] = k * pas + base;
+        bord |= base > masque - 3 ? 1 : 0;
+    }
+    if (bord == 0)
+    {
+        for (int k = 0; k < nombre; ++k)
+        {
+            std::memcpy (y[k], R + index[k], sizeof (y[k]));
+        }
+    }
+    else
+    {
+        // Some read straddles the end of its ring.
+        for (int k = 0; k < nombre; ++k)
+        {
+            const float* anneau = R + (std::size_t) k * (std::size_t) pas;
+            y[k][0] = anneau[(j[k] - 1) & masque];
+            y[k][1] = anneau[j[k] & masque];
+            y[k][2] = anneau[(j[k] + 1) & masque];
+            y[k][3] = anneau[(j[k] + 2) & masque];
+        }
+    }
+    for (int k = 0; k < nombre; ++k)
+        sorties[k] = cubique (y[k][0], y[k][1], y[k][2], y[k][3], t[k]);
+}
+
+// Orthonormal Walsh-Hadamard transform of 16 values: butterflies at strides
+// 1, 2, 4 and 8, then the scale 1/4.
 inline void hadamard16 (double* v)
 {
-    for (int h = 1; h < 16; h *= 2)
-        for (int b = 0; b < 16; b += 2 * h)
-            for (int j = b; j < b + h; ++j)
-            {
-                const double a = v[j], c = v[j + h];
-                v[j] = a + c;
-                v[j + h] = a - c;
-            }
+    for (int b = 0; b < 16; b += 2)
+    {
+        const double a = v[b], c = v[b + 1];
+        v[b] = a + c;
+        v[b + 1] = a - c;
+    }
+    for (int b = 0; b < 16; b += 4)
+        for (int j = b; j < b + 2; ++j)
+        {
+            const double a = v[j], c = v[j + 2];
+            v[j] = a + c;
+            v[j + 2] = a - c;
+        }
+    for (int b = 0; b < 16; b += 8)
+        for (int j = b; j < b + 4; ++j)
+        {
+            const double a = v[j], c = v[j + 4];
+            v[j] = a + c;
+            v[j + 4] = a - c;
+        }
+    for (int j = 0; j < 8; ++j)
+    {
+        const double a = v[j], c = v[j + 8];
+        v[j] = a + c;
+        v[j + 8] = a - c;
+    }
     for (int j = 0; j < 16; ++j)
         v[j] *= 0.25;
 }
@@ -581,214 +692,306 @@ void MoteurReverbe::mettreAJour (bool premier)
 }
 
 //==============================================================================
-void MoteurReverbe::traiterStereo (float* gauche, float* droite, int sampleCount,
+ORVANE_VERSIONS_SIMD void MoteurReverbe::traiterStereo (float* gauche, float* droite, int sampleCount,
                                    float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
 {
     traiterBoucle<true> (gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
 }
 
-void MoteurReverbe::traiterMono (float* canal, int sampleCount,
+ORVANE_VERSIONS_SIMD void MoteurReverbe::traiterMono (float* canal, int sampleCount,
                                  float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
 {
     traiterBoucle<false> (canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
 }
 
 template <bool stereo>
-void MoteurReverbe::traiterBoucle (float* gauche, float* droite, int sampleCount,
+ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite, int sampleCount,
                                    float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
 {
-    for (int i = 0; i < sampleCount; ++i)
+    constexpr int L = nombreLignes;
+    const int masqueP = masquePre, masqueE = masquePrecoces, masqueM = masqueLignes;
+    const std::size_t tailleLigne = (std::size_t) masqueLignes + 1;
+    float* const memoire = memoireLignes.data();
+
+    int i = 0;
+    while (i < sampleCount)
     {
-        if (compteurEchantillons % intervalleControle == 0)
+        const int phase = (int) (compteurEchantillons % intervalleControle);
+        if (phase == 0)
         {
             mettreAJour (premiereMiseAJour);
             reductionDb = std::max (0.0, -20 * std::log10 (std::max (1e-6, gainDucking)));
         }
-        ++compteurEchantillons;
+        // Until the next control tick nothing below changes but the per-sample
+        // state, so the lines run from local arrays that the compiler can keep
+        // in vector registers.
+        const int fin = std::min (sampleCount, i + (intervalleControle - phase));
+        compteurEchantillons += fin - i;
 
-        const double xL = gauche[i];
-        const double xR = stereo ? (double) droite[i] : xL;
-        const double entree[2] = { borner (xL, -10000, 10000, 0), borner (xR, -10000, 10000, 0) };
-
-        const double p = stereo ? 0.5 * (entree[0] * entree[0] + entree[1] * entree[1]) : entree[0] * entree[0];
-        if (puissanceEntree != nullptr)
-            puissanceEntree[i] = (float) p;
-
-        enveloppe += (p - enveloppe) * (p > enveloppe ? attaqueEnveloppe : relacheEnveloppe);
-
-        diffusion1 += (lisses[5] - diffusion1) * coefEchantillon;
-        diffusion2 += (lisses[6] - diffusion2) * coefEchantillon;
-        const double gainsEtages[6] = { diffusion1, diffusion1, 0.7 * diffusion1, 0.7 * diffusion1, diffusion2, diffusion2 };
-
-        double diffuse[2], precoces[2];
-        for (int c = 0; c < 2; ++c)
+        alignas (16) double lfoC[L], lfoS[L], pasC[L], pasS[L], lon[L], lonN[L];
+        alignas (16) double b0G[L], b1G[L], a1G[L], b0A[L], b1A[L], a1A[L], etG[L], etA[L], gainL[L];
+        for (int n = 0; n < L; ++n)
         {
-            const double x = entree[c];
+            const LigneRetard& l = lignes[n];
+            lfoC[n] = l.lfoCos;
+            lfoS[n] = l.lfoSin;
+            pasC[n] = l.pasCos;
+            pasS[n] = l.pasSin;
+            lon[n] = l.longueur;
+            lonN[n] = l.longueurNouvelle;
+            b0G[n] = l.b0Grave;
+            b1G[n] = l.b1Grave;
+            a1G[n] = l.a1Grave;
+            b0A[n] = l.b0Aigu;
+            b1A[n] = l.b1Aigu;
+            a1A[n] = l.a1Aigu;
+            etG[n] = l.etatGrave;
+            etA[n] = l.etatAigu;
+            gainL[n] = l.gain;
+        }
+        const double cible1 = lisses[5], cible2 = lisses[6];
+        const double niveauPrecoces = lisses[7], niveauQueue = lisses[11] * lisses[8];
+        const double kEch = coefEchantillon, profM = profondeurMod, profE = profondeurPrecoces;
 
-            double* s = etatsCoupeBas[c];
-            double e = x - s[1];
-            double bp = coupeBas.a1 * s[0] + coupeBas.a2 * e;
-            double lp = s[1] + coupeBas.a2 * s[0] + coupeBas.a3 * e;
-            s[0] = 2 * bp - s[0];
-            s[1] = 2 * lp - s[1];
-            const double y = x - coupeBas.amortissement * bp - lp;
+        for (; i < fin; ++i)
+        {
+            const double xL = gauche[i];
+            const double xR = stereo ? (double) droite[i] : xL;
+            const double entree[2] = { borner (xL, -10000, 10000, 0), borner (xR, -10000, 10000, 0) };
 
-            s = etatsCoupeHaut[c];
-            e = y - s[1];
-            bp = coupeHaut.a1 * s[0] + coupeHaut.a2 * e;
-            lp = s[1] + coupeHaut.a2 * s[0] + coupeHaut.a3 * e;
-            s[0] = 2 * bp - s[0];
-            s[1] = 2 * lp - s[1];
-            const double z = lp;
+            const double p = stereo ? 0.5 * (entree[0] * entree[0] + entree[1] * entree[1]) : entree[0] * entree[0];
+            if (puissanceEntree != nullptr)
+                puissanceEntree[i] = (float) p;
 
-            float* pre = anneauxPre[c].data();
-            pre[ecriturePre] = (float) nettoyer (z);
-            double a = pre[(ecriturePre - retardPre) & masquePre];
-            if (fonduPre < 1)
+            enveloppe += (p - enveloppe) * (p > enveloppe ? attaqueEnveloppe : relacheEnveloppe);
+
+            diffusion1 += (cible1 - diffusion1) * kEch;
+            diffusion2 += (cible2 - diffusion2) * kEch;
+            const double gainsEtages[6] = { diffusion1, diffusion1, 0.7 * diffusion1, 0.7 * diffusion1, diffusion2, diffusion2 };
+
+            const bool X = fonduLignes < 1;
+            const double fondu = fonduLignes;
+            const int we = ecriturePrecoces;
+            // Both channel paths side by side: they share nothing, and running
+            // them together lets the two dependency chains overlap.
+            double y[2], z[2], a[2], diffuse[2], precoces[2];
+            for (int c = 0; c < 2; ++c)
             {
-                const double b = pre[(ecriturePre - retardPreSuivant) & masquePre];
-                a = a + (b - a) * fonduPre;
+                const double x = entree[c];
+                double* s = etatsCoupeBas[c];
+                const double e = x - s[1];
+                const double bp = coupeBas.a1 * s[0] + coupeBas.a2 * e;
+                const double lp = s[1] + coupeBas.a2 * s[0] + coupeBas.a3 * e;
+                s[0] = 2 * bp - s[0];
+                s[1] = 2 * lp - s[1];
+                y[c] = x - coupeBas.amortissement * bp - lp;
             }
-
-            double v = a;
+            for (int c = 0; c < 2; ++c)
+            {
+                double* s = etatsCoupeHaut[c];
+                const double e = y[c] - s[1];
+                const double bp = coupeHaut.a1 * s[0] + coupeHaut.a2 * e;
+                const double lp = s[1] + coupeHaut.a2 * s[0] + coupeHaut.a3 * e;
+                s[0] = 2 * bp - s[0];
+                s[1] = 2 * lp - s[1];
+                z[c] = lp;
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                // The write comes first, so a pre-delay of 0 passes this sample.
+                float* pre = anneauxPre[c].data();
+                pre[ecriturePre] = (float) nettoyer (z[c]);
+                a[c] = pre[(ecriturePre - retardPre) & masqueP];
+                if (fonduPre < 1)
+                {
+                    const double b = pre[(ecriturePre - retardPreSuivant) & masqueP];
+                    a[c] = a[c] + (b - a[c]) * fonduPre;
+                }
+            }
+            double v[2] = { a[0], a[1] };
             for (int j = 0; j < 6; ++j)
             {
-                float* buffer = diffuseurs[c][j].data();
-                int& pos = positionsDiffuseurs[c][j];
                 const double g = gainsEtages[j];
-                const double m = buffer[pos];
-                const double w = m * g + v;
-                v = m - w * g;
-                buffer[pos] = (float) nettoyer (w);
-                if (++pos == longueursDiffuseurs[c][j])
-                    pos = 0;
+                for (int c = 0; c < 2; ++c)
+                {
+                    float* buffer = diffuseurs[c][j].data();
+                    int& pos = positionsDiffuseurs[c][j];
+                    const double m = buffer[pos];
+                    const double w = m * g + v[c];
+                    v[c] = m - w * g;
+                    buffer[pos] = (float) nettoyer (w);
+                    if (++pos == longueursDiffuseurs[c][j])
+                        pos = 0;
+                }
                 if (j == 3)
-                    anneauxPrecoces[c][(std::size_t) ecriturePrecoces] = (float) nettoyer (v);
+                    for (int c = 0; c < 2; ++c)
+                        anneauxPrecoces[c][(std::size_t) we] = (float) nettoyer (v[c]);
             }
-            diffuse[c] = v;
+            diffuse[0] = v[0];
+            diffuse[1] = v[1];
 
-            const float* R = anneauxPrecoces[c].data();
-            const int we = ecriturePrecoces;
-            auto somme = [&] (const int* retards, const double* gains, int nombre)
+            // Early reflections: the direct tap as is, the others read with a
+            // small modulation from the line LFOs (sine for the left channel's
+            // first 16 taps, cosine for the right's, the other way round
+            // beyond).
+            const float* const anneaux[2] = { anneauxPrecoces[0].data(), anneauxPrecoces[1].data() };
+            auto sommes = [&] (const int (*retards)[maxTaps], const double (*gains)[maxTaps], int nombre, double* er)
             {
-                double er = R[(we - retards[0]) & masquePrecoces] * gains[0];
+                // Entry k - 1 is tap k. The reads run over a multiple of 4
+                // entries so that they stay vector code; the padding repeats
+                // a valid position and is never summed.
+                alignas (32) double positions[2][maxTaps], valeurs[2][maxTaps];
+                const int lus = nombre - 1, arrondi = (lus + 3) & ~3;
                 for (int k = 1; k < nombre; ++k)
                 {
-                    const LigneRetard& l = lignes[k & 15];
-                    const double lfo = (c == 0) == (k < 16) ? l.lfoSin : l.lfoCos;
-                    er += lireCubique (R, masquePrecoces, we - (retards[k] + profondeurPrecoces * lfo)) * gains[k];
+                    const double lS = k < 16 ? lfoS[k] : lfoC[k - 16];
+                    const double lC = k < 16 ? lfoC[k] : lfoS[k - 16];
+                    positions[0][k - 1] = we - (retards[0][k] + profE * lS);
+                    positions[1][k - 1] = we - (retards[1][k] + profE * lC);
                 }
-                return er;
+                for (int k = lus; k < arrondi; ++k)
+                    positions[0][k] = positions[1][k] = we;
+                for (int c = 0; c < 2; ++c)
+                {
+                    lireCubiques<maxTaps> (anneaux[c], 0, masqueE, positions[c], arrondi, valeurs[c]);
+                    er[c] = anneaux[c][(we - retards[c][0]) & masqueE] * gains[c][0];
+                }
+                for (int k = 1; k < nombre; ++k)
+                {
+                    er[0] += valeurs[0][k - 1] * gains[0][k];
+                    er[1] += valeurs[1][k - 1] * gains[1][k];
+                }
             };
-            double er = somme (retardsTaps[c], gainsTaps[c], nombreTaps);
-            if (fonduLignes < 1)
-            {
-                const double er2 = somme (retardsTapsNouveaux[c], gainsTapsNouveaux[c], nombreTapsNouveau);
-                er = er + (er2 - er) * fonduLignes;
-            }
-            precoces[c] = er;
-        }
-
-        ecriturePre = (ecriturePre + 1) & masquePre;
-        ecriturePrecoces = (ecriturePrecoces + 1) & masquePrecoces;
-
-        if (fonduPre < 1)
-        {
-            fonduPre += pasFonduPre;
-            if (fonduPre >= 1)
-            {
-                fonduPre = 1;
-                retardPre = retardPreSuivant;
-            }
-        }
-
-        const int w = ecritureLignes;
-        const bool X = fonduLignes < 1;
-        double o[16];
-        for (int n = 0; n < nombreLignes; ++n)
-        {
-            LigneRetard& l = lignes[n];
-            const double sinus = l.lfoSin;
-            const double c0 = l.lfoCos, s0 = l.lfoSin;
-            l.lfoCos = c0 * l.pasCos - s0 * l.pasSin;
-            l.lfoSin = s0 * l.pasCos + c0 * l.pasSin;
-
-            double y = lireCubique (l.memoire, masqueLignes, w - (l.longueur + profondeurMod * sinus));
+            sommes (retardsTaps, gainsTaps, nombreTaps, precoces);
             if (X)
             {
-                const double y2 = lireCubique (l.memoire, masqueLignes, w - (l.longueurNouvelle + profondeurMod * sinus));
-                y = y + (y2 - y) * fonduLignes;
+                double nouveaux[2];
+                sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, nouveaux);
+                for (int c = 0; c < 2; ++c)
+                    precoces[c] = precoces[c] + (nouveaux[c] - precoces[c]) * fondu;
             }
-            const double t = l.b0Grave * y + l.etatGrave;
-            l.etatGrave = l.b1Grave * y - l.a1Grave * t;
-            const double u = l.b0Aigu * t + l.etatAigu;
-            l.etatAigu = l.b1Aigu * t - l.a1Aigu * u;
-            o[n] = u * l.gain;
-        }
 
-        double sommeL = 0, sommeR = 0;
-        for (int n = 0; n < 16; ++n)
-        {
-            sommeL += signesGauche[n] * o[n];
-            sommeR += signesDroite[n] * o[n];
-        }
-        const double qL = 0.25 * sommeL, qR = 0.25 * sommeR;
+            ecriturePre = (ecriturePre + 1) & masqueP;
+            ecriturePrecoces = (ecriturePrecoces + 1) & masqueE;
 
-        hadamard16 (o);
-        for (int n = 0; n < nombreLignes; ++n)
-            lignes[n].memoire[w] = (float) nettoyer (o[n] + signesInjection[n] * injection * diffuse[n & 1]);
-        ecritureLignes = (w + 1) & masqueLignes;
-
-        if (X)
-        {
-            fonduLignes += pasFonduLignes;
-            if (fonduLignes >= 1)
+            if (fonduPre < 1)
             {
-                fonduLignes = 1;
-                installerGeometrie();
+                fonduPre += pasFonduPre;
+                if (fonduPre >= 1)
+                {
+                    fonduPre = 1;
+                    retardPre = retardPreSuivant;
+                }
             }
-        }
 
-        const double niveauQueue = lisses[11] * lisses[8];
-        const double wL = lisses[7] * precoces[0] + niveauQueue * qL;
-        const double wR = lisses[7] * precoces[1] + niveauQueue * qR;
-
-        largeurCourante += (largeurCible - largeurCourante) * coefEchantillon;
-        if (std::fabs (largeurCible - largeurCourante) < 1e-7)
-            largeurCourante = largeurCible;
-
-        gainDucking += (gainDuckingCible - gainDucking) * (gainDucking > gainDuckingCible ? attaqueDucking : relacheDucking);
-        if (std::fabs (gainDuckingCible - gainDucking) < 1e-9)
-            gainDucking = gainDuckingCible;
-
-        const double mid = 0.5 * (wL + wR);
-        const double side = 0.5 * (wL - wR) * largeurCourante;
-        const double oL = (mid + side) * gainDucking;
-        const double oR = (mid - side) * gainDucking;
-
-        if (duckingDb != nullptr)
-            duckingDb[i] = (float) reductionDb;
-
-        lisser (sec, secCible, coefEchantillon);
-        lisser (mouille, mouilleCible, coefEchantillon);
-
-        if constexpr (stereo)
-        {
-            if (puissanceMouillee != nullptr)
-                puissanceMouillee[i] = (float) (0.5 * (mouille * mouille) * (oL * oL + oR * oR));
-            if (! (mouille == 0 && sec == 1))
+            // The 16 lines: LFO rotation, modulated reads, decay filters.
+            const int w = ecritureLignes;
+            alignas (16) double sinus[L], positions[L], o[L];
+            for (int n = 0; n < L; ++n)
             {
-                gauche[i] = (float) (xL * sec + oL * mouille);
-                droite[i] = (float) (xR * sec + oR * mouille);
+                sinus[n] = lfoS[n];
+                const double c0 = lfoC[n];
+                lfoC[n] = c0 * pasC[n] - sinus[n] * pasS[n];
+                lfoS[n] = sinus[n] * pasC[n] + c0 * pasS[n];
+                positions[n] = w - (lon[n] + profM * sinus[n]);
+            }
+            lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o);
+            if (X)
+            {
+                alignas (16) double o2[L];
+                for (int n = 0; n < L; ++n)
+                    positions[n] = w - (lonN[n] + profM * sinus[n]);
+                lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o2);
+                for (int n = 0; n < L; ++n)
+                    o[n] = o[n] + (o2[n] - o[n]) * fondu;
+            }
+            for (int n = 0; n < L; ++n)
+            {
+                const double y = o[n];
+                const double tg = b0G[n] * y + etG[n];
+                etG[n] = b1G[n] * y - a1G[n] * tg;
+                const double u = b0A[n] * tg + etA[n];
+                etA[n] = b1A[n] * tg - a1A[n] * u;
+                o[n] = u * gainL[n];
+            }
+
+            double sommeL = 0, sommeR = 0;
+            for (int n = 0; n < L; ++n)
+            {
+                sommeL += signesGauche[n] * o[n];
+                sommeR += signesDroite[n] * o[n];
+            }
+            const double qL = 0.25 * sommeL, qR = 0.25 * sommeR;
+
+            hadamard16 (o);
+            for (int n = 0; n < L; ++n)
+                memoire[(std::size_t) n * tailleLigne + (std::size_t) w] =
+                    (float) nettoyer (o[n] + signesInjection[n] * injection * diffuse[n & 1]);
+            ecritureLignes = (w + 1) & masqueM;
+
+            if (X)
+            {
+                fonduLignes += pasFonduLignes;
+                if (fonduLignes >= 1)
+                {
+                    // The next sample reads only the new geometry.
+                    fonduLignes = 1;
+                    installerGeometrie();
+                    for (int n = 0; n < L; ++n)
+                        lon[n] = lonN[n];
+                }
+            }
+
+            const double wL = niveauPrecoces * precoces[0] + niveauQueue * qL;
+            const double wR = niveauPrecoces * precoces[1] + niveauQueue * qR;
+
+            largeurCourante += (largeurCible - largeurCourante) * kEch;
+            if (std::fabs (largeurCible - largeurCourante) < 1e-7)
+                largeurCourante = largeurCible;
+
+            gainDucking += (gainDuckingCible - gainDucking) * (gainDucking > gainDuckingCible ? attaqueDucking : relacheDucking);
+            if (std::fabs (gainDuckingCible - gainDucking) < 1e-9)
+                gainDucking = gainDuckingCible;
+
+            const double mid = 0.5 * (wL + wR);
+            const double side = 0.5 * (wL - wR) * largeurCourante;
+            const double oL = (mid + side) * gainDucking;
+            const double oR = (mid - side) * gainDucking;
+
+            if (duckingDb != nullptr)
+                duckingDb[i] = (float) reductionDb;
+
+            lisser (sec, secCible, kEch);
+            lisser (mouille, mouilleCible, kEch);
+
+            if constexpr (stereo)
+            {
+                if (puissanceMouillee != nullptr)
+                    puissanceMouillee[i] = (float) (0.5 * (mouille * mouille) * (oL * oL + oR * oR));
+                // Mix 0 leaves the buffer untouched, bit for bit.
+                if (! (mouille == 0 && sec == 1))
+                {
+                    gauche[i] = (float) (xL * sec + oL * mouille);
+                    droite[i] = (float) (xR * sec + oR * mouille);
+                }
+            }
+            else
+            {
+                const double om = (oL + oR) * 0.7071067811865476;
+                if (puissanceMouillee != nullptr)
+                    puissanceMouillee[i] = (float) ((mouille * mouille) * (om * om));
+                if (! (mouille == 0 && sec == 1))
+                    gauche[i] = (float) (xL * sec + om * mouille);
             }
         }
-        else
+
+        for (int n = 0; n < L; ++n)
         {
-            const double om = (oL + oR) * 0.7071067811865476;
-            if (puissanceMouillee != nullptr)
-                puissanceMouillee[i] = (float) ((mouille * mouille) * (om * om));
-            if (! (mouille == 0 && sec == 1))
-                gauche[i] = (float) (xL * sec + om * mouille);
+            LigneRetard& l = lignes[n];
+            l.lfoCos = lfoC[n];
+            l.lfoSin = lfoS[n];
+            l.etatGrave = etG[n];
+            l.etatAigu = etA[n];
         }
     }
 }

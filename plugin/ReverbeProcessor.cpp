@@ -1,5 +1,7 @@
 #include "plugin/ReverbeProcessor.h"
+#include "editor/ReverbeEditor.h"
 #include "plugin/CablageReseau.h"
+#include "plugin/LancerAnalyse.h"
 
 #include <charconv>
 #include <climits>
@@ -74,7 +76,9 @@ ReverbeProcessor::ReverbeProcessor()
     filMesures->startThread (juce::Thread::Priority::low);
     brancherReseau (membre, arbre);
 
-    // The Auto's analysis callback is set up here once the Auto exists.
+    reglageAuto.analyse = [this] (const juce::AudioBuffer<float>& audio, double frequence) {
+        return lancerAnalyse (*this, audio, frequence);
+    };
 }
 
 ReverbeProcessor::~ReverbeProcessor()
@@ -138,13 +142,11 @@ void ReverbeProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     compteurPas = 0;
     cumulEntree = cumulReverbe = 0.0;
     maxDucking = 0.0f;
-    // The Auto's capture buffer is resized here once the Auto exists.
+    reglageAuto.preparer (sampleRate, c);
 }
 
-void ReverbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+int ReverbeProcessor::debutBloc (juce::AudioBuffer<float>& buffer)
 {
-    juce::ScopedNoDenormals sansDenormaux;
-
     const auto n = buffer.getNumSamples();
     const auto c = nombreCanaux();
 
@@ -152,10 +154,21 @@ void ReverbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         buffer.clear (canal, 0, n);
 
     if (n <= 0 || buffer.getNumChannels() < c)
+        return 0;
+
+    reglageAuto.capturer (buffer);
+    return c;
+}
+
+void ReverbeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals sansDenormaux;
+
+    const auto c = debutBloc (buffer);
+    if (c == 0)
         return;
 
-    // The Auto's capture of the block goes here.
-
+    const auto n = buffer.getNumSamples();
     float pic = 0.0f;
     for (auto canal = 0; canal < c; ++canal)
         pic = juce::jmax (pic, buffer.getMagnitude (canal, 0, n));
@@ -178,16 +191,9 @@ void ReverbeProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, j
 {
     juce::ScopedNoDenormals sansDenormaux;
 
-    const auto n = buffer.getNumSamples();
-    const auto c = nombreCanaux();
-
-    for (auto canal = c; canal < buffer.getNumChannels(); ++canal)
-        buffer.clear (canal, 0, n);
-
-    if (n <= 0 || buffer.getNumChannels() < c)
+    const auto c = debutBloc (buffer);
+    if (c == 0)
         return;
-
-    // The Auto's capture of the block goes here.
 
     // The engine keeps running with the dry signal only, so its tail and
     // smoothing stay live and the histories keep moving.
@@ -261,7 +267,7 @@ double ReverbeProcessor::getTailLengthSeconds() const
 //==============================================================================
 juce::AudioProcessorEditor* ReverbeProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ReverbeEditor (*this);
 }
 
 void ReverbeProcessor::getStateInformation (juce::MemoryBlock& destination)

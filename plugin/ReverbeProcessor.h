@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "autoreglage/Auto.h"
 #include "engine/MoteurReverbe.h"
 #include "plugin/Parametres.h"
 #include "plugin/Reglages.h"
@@ -104,6 +105,10 @@ public:
     std::unique_ptr<FilMesures> filMesures;
 
 private:
+    // Clears the channels beyond the main input and hands the block to the
+    // Auto; returns the channel count, or 0 when the block is to be left alone.
+    int debutBloc (juce::AudioBuffer<float>& buffer);
+
     float tamponEntree[tailleTroncon] {};
     float tamponReverbe[tailleTroncon] {};
     float tamponDucking[tailleTroncon] {};
@@ -114,7 +119,9 @@ private:
     float maxDucking = 0.0f;
 
 public:
-    // reglageAuto (the automatic setting) goes here.
+    // Last member: destroyed first, so that its worker, which reads the
+    // members above, has finished before they go.
+    velmora::autoreglage::Auto reglageAuto;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbeProcessor)
 };

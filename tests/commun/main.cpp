@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +17,11 @@ struct EnvironnementJuce : ::testing::Environment
 
 int main (int argc, char** argv)
 {
+    // Without DISPLAY, JUCE tries ":0.0": with tests in parallel that may be
+    // another test's private Xvfb, which goes away mid-test. Stay headless.
+    if (std::getenv ("DISPLAY") == nullptr)
+        setenv ("DISPLAY", ":-1", 0);
+
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new EnvironnementJuce());
     return RUN_ALL_TESTS();

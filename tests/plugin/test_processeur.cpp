@@ -45,6 +45,9 @@ struct Prepare
         l.outputBuses.add (s);
         EXPECT_TRUE (p.setBusesLayout (l));
         p.prepareToPlay (frequence, bloc);
+        // The measurement thread takes and resets the sums and the peak every
+        // 300 ms; stopped here, they hold exactly what the blocks put in.
+        p.filMesures->stopThread (2000);
     }
 
     // Runs n samples of `source` (silence when null) in host blocks of `bloc`.

@@ -7,15 +7,17 @@
 //   orvane_hote charger <bundle> <fichier> [id=valeur ...]   (settings applied before the state)
 //   orvane_hote demo <sortie.wav> [--frequence=44100]
 //   orvane_hote impulsion <sortie.wav> [--canaux=2] [--frequence=44100]
+//   orvane_hote editeur <bundle> [--secondes=4] [--capture=ecran.xwd] [--evenements=1@clic:886:30,8@ecran2.xwd]
+//       (needs a display; the capture is taken at the end, the events at their time in seconds)
 //   orvane_hote jouer <bundle> <secondes> [id=valeur ...] [--piste=nom]   (a tone in real time)
 //
 // To add a command, write a function taking Arguments and add it to the
 // table in main().
 
-#include <cmath>
 #include <iostream>
 #include <map>
 
+#include "tools/hote/Fenetre.h"
 #include "tools/hote/Hote.h"
 #include "tools/hote/Signaux.h"
 #include "tools/hote/Usine.h"
@@ -193,6 +195,38 @@ int impulsionFichier (const Arguments& a)
     return 0;
 }
 
+int editeur (const Arguments& a)
+{
+    std::vector<Evenement> evenements;
+    for (const auto& texte : juce::StringArray::fromTokens (a.options["evenements"], ",", ""))
+    {
+        Evenement e;
+        e.temps = texte.upToFirstOccurrenceOf ("@", false, false).getDoubleValue();
+        const auto quoi = texte.fromFirstOccurrenceOf ("@", false, false);
+        if (quoi.startsWith ("clic:"))
+        {
+            e.x = quoi.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (":", false, false).getIntValue();
+            e.y = quoi.fromLastOccurrenceOf (":", false, false).getIntValue();
+        }
+        else
+        {
+            e.capture = true;
+            e.fichier = fichier (quoi);
+        }
+        evenements.push_back (e);
+    }
+    const auto secondes = a.nombre ("secondes", 4.0);
+    if (a.option ("capture"))
+    {
+        Evenement e;
+        e.temps = secondes;
+        e.capture = true;
+        e.fichier = fichier (a.options["capture"]);
+        evenements.push_back (e);
+    }
+    return montrerEditeur (fichier (a.mot (0)), secondes, evenements);
+}
+
 // Plays a 440 Hz tone at half scale through one instance, one 10 ms block
 // every 10 ms, with the message loop running in between (as a DAW's would,
 // so that the plug-in's network can work), then prints the parameters.
@@ -258,6 +292,7 @@ int main (int argc, char* argv[])
         { "charger", { charger, 2, "charger <bundle> <fichier> [id=valeur ...]" } },
         { "demo", { demo, 1, "demo <sortie.wav> [--frequence=Hz]" } },
         { "impulsion", { impulsionFichier, 1, "impulsion <sortie.wav> [--canaux=1|2] [--frequence=Hz]" } },
+        { "editeur", { editeur, 1, "editeur <bundle> [--secondes=S] [--capture=ecran.xwd] [--evenements=T@clic:X:Y,T@fichier.xwd,...]" } },
         { "jouer", { jouer, 2, "jouer <bundle> <secondes> [id=valeur ...] [--piste=nom]" } },
     };
 

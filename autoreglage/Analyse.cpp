@@ -1,0 +1,198 @@
+#include "autoreglage/Analyse.h"
+
+#include "autoreglage/ClassePiste.h"
+#include "engine/MoteurReverbe.h"
+#include "plugin/Parametres.h"
+
+#include <cmath>
+#include <memory>
+
+namespace velmora::autoreglage
+{
+namespace
+{
+constexpr int tailleBlocRendu = 4096;
+
+Instrument instrumentPourClasse (ClassePiste c, const juce::String& nom, const EmpreinteSon& f)
+{
+    switch (c)
+    {
+        case 0: return 4;
+        case 1: return 3;
+        case 2: return 6;
+        case 3:
+        case 4: return 7;
+        case 6: return 2;
+        case 7: return 9;
+        case 8: return 8;
+        case 9: return 10;
+        case 10: return 5;
+        default: break;
+    }
+    // A lead vocal: the name may say which kind, otherwise the syllable rate does.
+    const auto l = nom.toLowerCase();
+    if (l.indexOf ("rap") >= 0)
+        return 0;
+    if (l.indexOf ("chant") >= 0 || l.indexOf ("sing") >= 0)
+        return 1;
+    return f.attaquesParSeconde >= 3.0 ? 0 : 1;
+}
+
+double sommeCarres (const float* x, int n)
+{
+    double s = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double v = (double) x[i];
+        if (std::isfinite (v))
+            s += v * v;
+    }
+    return s;
+}
+
+// Renders the audio twice through a private engine (the first pass settles
+// its delay lines) and returns the dry and wet powers of the second pass.
+std::pair<double, double> puissancesRendu (const juce::AudioBuffer<float>& audio, double fs, const Reglages& r)
+{
+    const int c = std::min (audio.getNumChannels(), 2);
+    const int n = audio.getNumSamples();
+    auto moteur = std::make_unique<MoteurReverbe>();
+    moteur->preparer (fs, 0, c);
+    juce::AudioBuffer<float> travail (c, tailleBlocRendu);
+
+    double sec = 0.0, mouille = 0.0;
+    for (int passe = 0; passe < 2; ++passe)
+    {
+        for (int debut = 0; debut < n; debut += tailleBlocRendu)
+        {
+            const int k = std::min (tailleBlocRendu, n - debut);
+            for (int canal = 0; canal < c; ++canal)
+            {
+                travail.copyFrom (canal, 0, audio.getReadPointer (canal, debut), k);
+                if (passe == 1)
+                    sec += sommeCarres (travail.getReadPointer (canal), k);
+            }
+            float* canaux[2] = { travail.getWritePointer (0), c == 2 ? travail.getWritePointer (1) : nullptr };
+            moteur->traiter (canaux, c, k, r, nullptr, nullptr, nullptr);
+            if (passe == 1)
+                for (int canal = 0; canal < c; ++canal)
+                    mouille += sommeCarres (travail.getReadPointer (canal), k);
+        }
+    }
+    return { sec, mouille };
+}
+
+// "2,0 s" and "0,50 s": two decimals below one second.
+juce::String texteDecay (double duree)
+{
+    return juce::String (duree, duree < 1.0 ? 2 : 1).replaceCharacter ('.', ',') + " s";
+}
+} // namespace
+
+double mixPourPuissances (double sec, double mouille, const ProfilInstrument& p)
+{
+    const double x = (mouille > 1e-20 && sec > 1e-20) ? std::sqrt (sec / mouille) * std::pow (10.0, p.niveauDb / 20.0)
+                                                      : 0.3;
+    const double v = std::round (std::atan (x) / (juce::MathConstants<double>::pi / 2.0) * 100.0);
+    return v < 3.0 ? 3.0 : std::min (p.mixMax, v);
+}
+
+Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double fs, const juce::String& nomPiste, double bpm,
+                        bool toutWet)
+{
+    Resultat resultat;
+
+    const auto f = (audio.getNumSamples() >= 1 && audio.getNumChannels() >= 1) ? mesurerSon (audio, fs) : EmpreinteSon();
+    if (! (f.grave + f.medium + f.aigu > 0.5))
+    {
+        resultat.erreur = "je n'ai rien entendu";
+        return resultat;
+    }
+
+    Instrument instrument = instrumentAuSon (f);
+    bool parLeNom = false;
+    const auto nom = nomPiste.trim();
+    const ClassePiste classe = nom.isEmpty() ? 11 : classerPiste (nom.toStdString());
+    const bool sansGrave = (classe == 0 || classe == 3 || classe == 4) && f.grave < 0.1;
+    if (classe != 11 && classe != 12 && ! sansGrave)
+    {
+        parLeNom = true;
+        instrument = instrumentPourClasse (classe, nom, f);
+    }
+
+    const auto p = profilPourInstrument (instrument);
+    const bool tempoConnu = bpm > 20.0 && bpm < 400.0;
+
+    double K = tempoConnu ? p.temps * (60.0 / bpm) : p.dureeCible;
+    K = K < p.dureeMin ? p.dureeMin : std::min (p.dureeMax, K);
+    const double duree = 0.05 * std::round (K / 0.05);
+
+    int synchro = 0;
+    double N = p.predelaiMs;
+    if (tempoConnu && p.synchroMax > 0)
+    {
+        double meilleur = 1e9;
+        for (int s = p.synchroMin; s <= p.synchroMax; ++s)
+        {
+            const double ecart = std::abs (std::log (dureeSynchro (s, bpm) / std::max (N, 1.0)));
+            if (ecart < meilleur)
+            {
+                meilleur = ecart;
+                synchro = s;
+            }
+        }
+        N = dureeSynchro (synchro, bpm);
+    }
+    // The parameter ends at 200 ms; the sentence shows the note's own time.
+    const double predelai = std::round (std::min (N, 200.0) * 10.0) / 10.0;
+
+    double mix = -1.0;
+    if (! toutWet)
+    {
+        Reglages r;
+        r.type = p.type;
+        r.duree = (float) duree;
+        r.predelai = (float) N;
+        r.taille = (float) p.taille;
+        r.aigus = (float) p.aigus;
+        r.graves = (float) p.graves;
+        r.largeur = (float) p.largeur;
+        r.ducking = 0.0f;
+        r.mix = 100.0f;
+        r.toutwet = true;
+        const auto [sec, mouille] = puissancesRendu (audio, fs, r);
+        mix = mixPourPuissances (sec, mouille, p);
+    }
+
+    resultat.valeurs = { { "type", (float) p.type },         { "duree", (float) duree },
+                         { "predelai", (float) predelai },   { "synchro", (float) synchro },
+                         { "taille", (float) p.taille },     { "aigus", (float) p.aigus },
+                         { "graves", (float) p.graves },     { "largeur", (float) p.largeur },
+                         { "ducking", (float) p.ducking } };
+    if (mix >= 0.0)
+    {
+        resultat.valeurs.emplace_back ("mix", (float) mix);
+        resultat.valeurs.emplace_back ("toutwet", 0.0f);
+    }
+
+    auto& m = resultat.message;
+    m << nomInstrument (instrument) << (parLeNom ? " (nom de la piste)" : " (reconnu au son)");
+    if (tempoConnu)
+        m << juce::String::fromUTF8 (" à ") << juce::roundToInt (bpm) << " BPM";
+    else
+        m << ", tempo inconnu";
+    m << " : " << nomType (p.type) << ", Decay " << texteDecay (duree);
+    if (synchro >= 1)
+        m << ", Pre-Delay " << choixSynchro()[synchro] << " (" << juce::roundToInt (N) << " ms)";
+    else if (N > 0.5)
+        m << ", Pre-Delay " << juce::roundToInt (N) << " ms";
+    if (p.ducking > 0.5)
+        m << ", Ducking " << juce::roundToInt (p.ducking) << " %";
+    if (mix >= 0.0)
+        m << ", Mix " << juce::roundToInt (mix) << " %";
+    else
+        m << juce::String::fromUTF8 (", Mix inchangé (100 % Wet)");
+    m << juce::String::fromUTF8 (" — ") << juce::String::fromUTF8 (p.raison);
+    return resultat;
+}
+} // namespace velmora::autoreglage

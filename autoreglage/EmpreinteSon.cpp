@@ -1,0 +1,216 @@
+#include "autoreglage/EmpreinteSon.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::autoreglage
+{
+FiltreBiquad concevoirFiltre (double frequence, double fs, bool passeHaut)
+{
+    const double f = std::min (frequence, 0.45 * fs);
+    const double w = 2.0 * juce::MathConstants<double>::pi * f / fs;
+    const double alpha = std::sin (w) / std::sqrt (2.0);
+    const double a0 = 1.0 + alpha;
+    const double cw = std::cos (w);
+
+    FiltreBiquad r;
+    if (passeHaut)
+    {
+        r.b0 = r.b2 = (1.0 + cw) / 2.0 / a0;
+        r.b1 = -(1.0 + cw) / a0;
+    }
+    else
+    {
+        r.b0 = r.b2 = (1.0 - cw) / 2.0 / a0;
+        r.b1 = (1.0 - cw) / a0;
+    }
+    r.a1 = -2.0 * cw / a0;
+    r.a2 = (1.0 - alpha) / a0;
+    r.z1 = r.z2 = 0.0;
+    return r;
+}
+
+double filtrer (FiltreBiquad& f, double x)
+{
+    const double y = f.b0 * x + f.z1;
+    f.z1 = f.b1 * x - f.a1 * y + f.z2;
+    f.z2 = f.b2 * x - f.a2 * y;
+    return y;
+}
+
+std::vector<double> niveauxDb (const std::vector<double>& e, int h, int c)
+{
+    std::vector<double> niveaux (e.size());
+    double s = 0.0;
+    const double diviseur = 4.0 * h * c;
+    for (size_t k = 0; k < e.size(); ++k)
+    {
+        s += e[k];
+        if (k >= 4)
+            s -= e[k - 4];
+        niveaux[k] = 10.0 * std::log10 (std::max (0.0, s) / diviseur + 1e-20);
+    }
+    return niveaux;
+}
+
+std::vector<double> maximumGlissant (const std::vector<double>& v)
+{
+    std::vector<double> sortie (v.size());
+    for (size_t k = 0; k < v.size(); ++k)
+    {
+        const size_t debut = k >= 99 ? k - 99 : 0;
+        sortie[k] = *std::max_element (v.begin() + (std::ptrdiff_t) debut, v.begin() + (std::ptrdiff_t) k + 1);
+    }
+    return sortie;
+}
+
+double mediane (std::vector<double> valeurs)
+{
+    if (valeurs.empty())
+        return 0.0;
+    std::sort (valeurs.begin(), valeurs.end());
+    return valeurs[valeurs.size() / 2];
+}
+
+std::vector<double> prominencesPics (const std::vector<double>& niveaux, double H)
+{
+    std::vector<double> prominences;
+    const double* L = niveaux.data();
+    const int n = (int) niveaux.size();
+    for (int p = 10; p <= n - 11; ++p)
+    {
+        if (L[p] < H - 30.0)
+            continue;
+        bool pic = true;
+        for (int q = p - 10; q < p && pic; ++q)
+            pic = L[p] > L[q];
+        for (int q = p + 1; q <= p + 10 && pic; ++q)
+            pic = L[p] >= L[q];
+        if (! pic)
+            continue;
+        // The rise over the 20 to 40 ms before the peak.
+        double creux = L[p - 8];
+        for (int q = p - 7; q <= p - 4; ++q)
+            creux = std::min (creux, L[q]);
+        prominences.push_back (L[p] - creux);
+    }
+    return prominences;
+}
+
+EmpreinteSon mesurerSon (const juce::AudioBuffer<float>& audio, double fs)
+{
+    const EmpreinteSon parDefaut;
+    const int c = std::min (audio.getNumChannels(), 2);
+    const int h = std::max (1, (int) std::lround (0.005 * fs));
+    const int N = audio.getNumSamples() / h;
+    if (N < 12 || c < 1)
+        return parDefaut;
+
+    const auto trames = (size_t) N;
+    std::vector<double> listeBas (trames, 0.0), listeMilieu (trames, 0.0), listeHaut (trames, 0.0), listePlein (trames, 0.0);
+    double* bas = listeBas.data();
+    double* milieu = listeMilieu.data();
+    double* haut = listeHaut.data();
+    double* plein = listePlein.data();
+
+    for (int canal = 0; canal < c; ++canal)
+    {
+        FiltreBiquad bas1 = concevoirFiltre (150.0, fs, false), bas2 = bas1;
+        FiltreBiquad milieu1 = concevoirFiltre (150.0, fs, true), milieu2 = milieu1;
+        FiltreBiquad milieu3 = concevoirFiltre (5000.0, fs, false), milieu4 = milieu3;
+        FiltreBiquad haut1 = concevoirFiltre (5000.0, fs, true), haut2 = haut1;
+
+        const float* donnees = audio.getReadPointer (canal);
+        for (int j = 0; j < N; ++j)
+        {
+            double eb = 0.0, em = 0.0, eh = 0.0, ep = 0.0;
+            for (int i = j * h; i < j * h + h; ++i)
+            {
+                double x = (double) donnees[i];
+                if (! std::isfinite (x))
+                    x = 0.0;
+                const double yb = filtrer (bas2, filtrer (bas1, x));
+                const double ym = filtrer (milieu4, filtrer (milieu3, filtrer (milieu2, filtrer (milieu1, x))));
+                const double yh = filtrer (haut2, filtrer (haut1, x));
+                eb += yb * yb;
+                em += ym * ym;
+                eh += yh * yh;
+                ep += x * x;
+            }
+            bas[j] += eb;
+            milieu[j] += em;
+            haut[j] += eh;
+            plein[j] += ep;
+        }
+    }
+
+    double Sg = 0.0, Sm = 0.0, Sa = 0.0;
+    for (int j = 0; j < N; ++j)
+    {
+        Sg += bas[j];
+        Sm += milieu[j];
+        Sa += haut[j];
+    }
+    const double E = Sg + Sm + Sa;
+    if (E <= 1e-12)
+        return parDefaut;
+
+    const auto listeL = niveauxDb (listePlein, h, c);
+    const auto listeM = maximumGlissant (listeL);
+    const double* L = listeL.data();
+    const double* M = listeM.data();
+    const double H = *std::max_element (listeL.begin(), listeL.end());
+
+    int actives = 0, tenues = 0;
+    for (int l = 4; l < N; ++l)
+    {
+        if (M[l] >= H - 40.0)
+        {
+            ++actives;
+            if (L[l] > M[l] - 10.0)
+                ++tenues;
+        }
+    }
+
+    int derniere = -1000, attaques = 0;
+    for (int o = 10; o < N; ++o)
+    {
+        if (M[o] >= H - 40.0 && L[o] >= M[o] - 15.0 && o - derniere >= 20)
+        {
+            double u = L[o];
+            for (int q = o - 10; q < o; ++q)
+                u = std::min (u, L[q]);
+            if (L[o] - u >= 6.0)
+            {
+                ++attaques;
+                derniere = o;
+            }
+        }
+    }
+
+    const auto listeLg = niveauxDb (listeBas, h, c);
+    const auto listeMg = maximumGlissant (listeLg);
+    const double* Lg = listeLg.data();
+    const double* Mg = listeMg.data();
+    const double seuil = *std::max_element (listeLg.begin(), listeLg.end()) - 30.0;
+    double total = 0.0, ensemble = 0.0;
+    for (int b = 0; b < N; ++b)
+    {
+        const double e = haut[b] + milieu[b];
+        total += e;
+        if (Lg[b] > seuil && Lg[b] > Mg[b] - 12.0)
+            ensemble += e;
+    }
+
+    EmpreinteSon r;
+    r.grave = Sg / E;
+    r.medium = Sm / E;
+    r.aigu = Sa / E;
+    r.tenue = actives == 0 ? 1.0 : (double) tenues / actives;
+    r.attaque = mediane (prominencesPics (listeL, H));
+    r.simultaneite = total > 0.0 ? ensemble / total : 1.0;
+    // The nominal 5 ms frame, whatever the rounded frame length.
+    r.attaquesParSeconde = actives == 0 ? 0.0 : attaques / (actives * 0.005);
+    return r;
+}
+} // namespace velmora::autoreglage

@@ -1,0 +1,168 @@
+#include "tools/hote/Fenetre.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "tools/hote/Hote.h"
+#include "tools/hote/Signaux.h"
+
+#include <X11/Xlib.h>
+
+namespace hote
+{
+namespace
+{
+// Dispatches messages for ms milliseconds (the editor's timers, painting).
+void attendre (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// A left click at (x, y) of the screen: the pointer moved there, a press and
+// a release sent to the deepest window there (the plug-in's own child window).
+bool cliquer (int x, int y)
+{
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return false;
+    const auto racine = DefaultRootWindow (d);
+    Window fenetre = racine, enfant = 0;
+    int fx = x, fy = y;
+    for (;;)
+    {
+        int nx = 0, ny = 0;
+        if (! XTranslateCoordinates (d, racine, fenetre, x, y, &nx, &ny, &enfant))
+            break;
+        fx = nx;
+        fy = ny;
+        if (enfant == 0)
+            break;
+        fenetre = enfant;
+    }
+    // The pointer goes there first, as a user's would (hover, tooltip).
+    XWarpPointer (d, 0, racine, 0, 0, 0, 0, x, y);
+    XFlush (d);
+    attendre (100);
+    for (const int type : { ButtonPress, ButtonRelease })
+    {
+        XEvent e {};
+        e.xbutton.type = type;
+        e.xbutton.display = d;
+        e.xbutton.window = fenetre;
+        e.xbutton.root = racine;
+        e.xbutton.time = CurrentTime;
+        e.xbutton.x = fx;
+        e.xbutton.y = fy;
+        e.xbutton.x_root = x;
+        e.xbutton.y_root = y;
+        e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        e.xbutton.button = Button1;
+        e.xbutton.same_screen = True;
+        XSendEvent (d, fenetre, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        XFlush (d);
+        attendre (60);
+    }
+    // Then out of the way, to a corner without a tooltip.
+    XWarpPointer (d, 0, racine, 0, 0, 0, 0, DisplayWidth (d, DefaultScreen (d)) - 1,
+                  DisplayHeight (d, DefaultScreen (d)) - 1);
+    XFlush (d);
+    XCloseDisplay (d);
+    return true;
+}
+
+bool capturer (const juce::File& fichier)
+{
+    juce::ChildProcess xwd;
+    if (! xwd.start (juce::StringArray { "xwd", "-root", "-silent", "-out", fichier.getFullPathName() }))
+        return false;
+    while (xwd.isRunning())
+        attendre (20);
+    return xwd.getExitCode() == 0 && fichier.getSize() > 0;
+}
+} // namespace
+
+int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evenement> evenements)
+{
+    constexpr double frequence = 48000.0;
+    constexpr int bloc = 512;
+
+    Hote hote (bundle);
+    auto instance = hote.charge() ? hote.creerInstance (frequence, bloc) : nullptr;
+    if (instance == nullptr)
+    {
+        std::cerr << "orvane_hote: " << hote.erreur() << std::endl;
+        return 1;
+    }
+
+    juce::AudioProcessor::BusesLayout bus;
+    bus.inputBuses.add (juce::AudioChannelSet::stereo());
+    bus.outputBuses.add (juce::AudioChannelSet::stereo());
+    instance->setBusesLayout (bus);
+    instance->setRateAndBufferSizeDetails (frequence, bloc);
+    instance->prepareToPlay (frequence, bloc);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editeur (instance->createEditorIfNeeded());
+    if (editeur == nullptr)
+    {
+        std::cerr << "orvane_hote: pas d'editeur" << std::endl;
+        return 1;
+    }
+    editeur->setTopLeftPosition (0, 0);
+    editeur->addToDesktop (0);
+    editeur->setVisible (true);
+    std::cout << "editeur " << editeur->getWidth() << "x" << editeur->getHeight() << std::endl;
+
+    // The host's audio thread: the demo phrase in a loop, paced in real time.
+    std::atomic<bool> fin { false };
+    std::thread audio ([&]
+    {
+        const auto phrase = phraseDemo (frequence);
+        juce::AudioBuffer<float> tampon (2, bloc);
+        juce::MidiBuffer midi;
+        int position = 0;
+        auto echeance = std::chrono::steady_clock::now();
+        const auto duree = std::chrono::microseconds ((long long) (1.0e6 * bloc / frequence));
+        while (! fin.load())
+        {
+            for (int i = 0; i < bloc; ++i)
+            {
+                for (int c = 0; c < 2; ++c)
+                    tampon.setSample (c, i, phrase.getSample (juce::jmin (c, phrase.getNumChannels() - 1), position));
+                position = (position + 1) % phrase.getNumSamples();
+            }
+            instance->processBlock (tampon, midi);
+            echeance += duree;
+            std::this_thread::sleep_until (echeance);
+        }
+    });
+
+    std::sort (evenements.begin(), evenements.end(),
+               [] (const Evenement& a, const Evenement& b) { return a.temps < b.temps; });
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
+    const auto depuis = [&] { return (juce::Time::getMillisecondCounterHiRes() - debut) / 1000.0; };
+    int resultat = 0;
+    for (const auto& e : evenements)
+    {
+        if (e.temps > depuis())
+            attendre ((int) ((e.temps - depuis()) * 1000.0));
+        const bool ok = e.capture ? capturer (e.fichier) : cliquer (e.x, e.y);
+        if (e.capture)
+            std::cout << "capture " << e.fichier.getFullPathName();
+        else
+            std::cout << "clic " << e.x << "," << e.y;
+        std::cout << " a " << juce::String (depuis(), 1) << " s" << (ok ? "" : " echoue") << std::endl;
+        resultat = ok ? resultat : 1;
+    }
+    if (secondes > depuis())
+        attendre ((int) ((secondes - depuis()) * 1000.0));
+
+    fin = true;
+    audio.join();
+    editeur.reset();
+    instance->releaseResources();
+    return resultat;
+}
+} // namespace hote

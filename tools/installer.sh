@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the build dependencies, builds Orvane, installs Orvane.vst3 into
+# ~/.vst3 and renders a short demo phrase through each of the four reverb
+# types with the installed module.
+set -euo pipefail
+racine=$(cd "$(dirname "$0")/.." && pwd)
+construction="$racine/build"
+demo="$construction/demo"
+
+bash "$racine/tools/dependances.sh"
+
+cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$construction" --parallel "$(nproc)" --target Orvane_VST3 orvane_hote
+
+bundle="$construction/Orvane_artefacts/Release/VST3/Orvane.vst3"
+hote="$construction/tools/orvane_hote_artefacts/Release/orvane_hote"
+
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Orvane.vst3"
+cp -R "$bundle" "$HOME/.vst3/"
+echo "Orvane.vst3 installé dans $HOME/.vst3/Orvane.vst3"
+
+# The demo renders offline: no window and no X display needed.
+unset DISPLAY
+mkdir -p "$demo"
+"$hote" demo "$demo/phrase.wav" >/dev/null
+for type in Room Plate Hall Vocal; do
+  "$hote" rendre "$HOME/.vst3/Orvane.vst3" "$demo/phrase.wav" "$demo/orvane_$type.wav" type=$type mix=35 >/dev/null
+done
+
+echo "Démo (phrase sèche puis les quatre types) :"
+for f in phrase orvane_Room orvane_Plate orvane_Hall orvane_Vocal; do
+  echo "  $demo/$f.wav"
+done
