@@ -1,5 +1,8 @@
 #include "reseau/Membre.h"
 
+#include <cfloat>
+#include <cmath>
+
 namespace velmora::reseau
 {
 namespace
@@ -7,6 +10,13 @@ namespace
 constexpr int attenteConnecte = 250;    // ms between two looks at the parameter list
 constexpr int attenteRecherche = 2000;  // ms between two scans of the ports
 constexpr int delaiConnexion = 250;     // ms for one connection attempt
+
+// A double outside the float range would be undefined to convert; NaN and the
+// infinities convert as they are (the processor drops NaN, clamps the rest).
+float versFloat (double d)
+{
+    return std::isfinite (d) ? (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, d) : (float) d;
+}
 } // namespace
 
 int portDepuisTexte (const juce::String& texte)
@@ -152,11 +162,11 @@ void Membre::recevoir (const juce::var& message)
         if (objet != nullptr && objet->hasProperty ("brut"))
         {
             if (surBrut)
-                surBrut (parametre, (float) (double) message["brut"]);
+                surBrut (parametre, versFloat (message["brut"]));
         }
         else if (surValeur)
         {
-            surValeur (parametre, (float) (double) message["valeur"]);
+            surValeur (parametre, versFloat (message["valeur"]));
         }
     }
     else if (type != "bienvenue" && surAutre)

@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <csignal>
 #include <thread>
 
@@ -271,16 +272,17 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
         "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": true}",
         "{\"type\": \"regler\", \"parametre\": [\"duree\"], \"valeur\": \"abc\"}",
         "{\"type\": \"regler\", \"parametre\": null, \"valeur\": 1e999}",
+        "{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": -1e300}",
     };
 
     for (auto* c : typesFaux)
         ASSERT_TRUE (prise->envoyer (essais::trame (c)));
 
-    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 7; }));
+    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 8; }));
     const auto infini = std::numeric_limits<float>::infinity();
     const std::vector<Appel> attendus { { "brut", "5", 2.5f }, { "brut", "duree", 0.0f }, { "brut", "duree", 0.0f },
                                         { "brut", "duree", 0.0f }, { "brut", "duree", 1.0f }, { "valeur", "[Array]", 0.0f },
-                                        { "valeur", "", infini } };
+                                        { "valeur", "", infini }, { "brut", "mix", -FLT_MAX } };
     EXPECT_EQ (m->appels, attendus);
     EXPECT_EQ (m->autres.size(), 11); // every unreadable one goes to surAutre (which the plug-in leaves empty)
     repondEncore (30.0f);
