@@ -78,38 +78,6 @@ float brut (ReverbeProcessor& p, const char* id)
 }
 
 
-// A processor with one float parameter whose text already carries its unit.
-struct ProcesseurUnite : juce::AudioProcessor
-{
-    ProcesseurUnite()
-        : arbre (*this, nullptr, "U",
-                 { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain",
-                                                                juce::NormalisableRange<float> (0.0f, 10.0f), 2.0f,
-                                                                juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (
-                                                                    [] (float v, int) { return juce::String (v, 1) + " dB"; })) })
-    {
-    }
-
-    const juce::String getName() const override { return "U"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState arbre;
-};
 } // namespace
 
 TEST (Cablage, ListeDesParametres)
@@ -138,8 +106,16 @@ TEST (Cablage, ListeDesParametres)
     EXPECT_EQ (liste[5]["texte"].toString(), "9000 Hz");
     EXPECT_EQ (liste[9]["texte"].toString(), "25 %");
 
-    ProcesseurUnite u;
-    EXPECT_EQ (listeParametres (u.arbre)[0]["texte"].toString(), "2.0 dB");
+    // A text that already carries its unit gets no second one (any concrete
+    // processor can hold such a parameter).
+    juce::AudioProcessorGraph graphe;
+    juce::AudioProcessorValueTreeState unite (
+        graphe, nullptr, "U",
+        { std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { "gain", 1 }, "Gain", juce::NormalisableRange<float> (0.0f, 10.0f), 2.0f,
+            juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (
+                [] (float v, int) { return juce::String (v, 1) + " dB"; })) });
+    EXPECT_EQ (listeParametres (unite)[0]["texte"].toString(), "2.0 dB");
 }
 
 TEST (Cablage, ReglerEnGestesComplets)
