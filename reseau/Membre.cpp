@@ -116,15 +116,8 @@ void Membre::definirPiste (const juce::String& nom)
         envoyer (creerObjet ({ { "type", "piste" }, { "piste", nom } }));
 }
 
-juce::var Membre::messageBonjour()
+juce::var Membre::bonjourAvec (const juce::String& pisteActuelle, const juce::var& parametres) const
 {
-    juce::String pisteActuelle;
-
-    {
-        const std::lock_guard<std::mutex> l (verrou);
-        pisteActuelle = piste;
-    }
-
     return creerObjet ({ { "type", "bonjour" },
                          { "id", id },
                          { "plugin", plugin },
@@ -132,7 +125,19 @@ juce::var Membre::messageBonjour()
                          { "version", version },
                          { "piste", pisteActuelle },
                          { "logiciel", logiciel },
-                         { "parametres", lireParametres ? lireParametres() : juce::var (juce::Array<juce::var>()) } });
+                         { "parametres", parametres } });
+}
+
+juce::var Membre::listeActuelle() const
+{
+    return lireParametres ? lireParametres() : juce::var (juce::Array<juce::var>());
+}
+
+juce::var Membre::messageBonjour()
+{
+    const auto liste = listeActuelle();
+    const std::lock_guard<std::mutex> l (verrou);
+    return bonjourAvec (piste, liste);
 }
 
 void Membre::recevoir (const juce::var& message)
@@ -168,10 +173,18 @@ bool Membre::chercherChef()
 
         if (nouvelle->connectToSocket ("127.0.0.1", port, delaiConnexion))
         {
+            const auto liste = listeActuelle();
+            const auto texte = texteJson (liste);
+
+            // The connection becomes usable and gets its "bonjour" under one
+            // hold of the lock: no other message can reach the leader first,
+            // and a track name stored meanwhile is either in the "bonjour" or
+            // sent after it (never a "piste" overtaken by an older name).
             const std::lock_guard<std::mutex> l (verrou);
             connexion = std::move (nouvelle); // the lost one, if any, disconnects first
             connecte = true;
-            dernierEnvoi = {};
+            dernierEnvoi = texte;
+            connexion->sendMessage (versBloc (bonjourAvec (piste, liste)));
             return true;
         }
     }
@@ -214,18 +227,7 @@ void Membre::run()
             continue;
         }
 
-        if (chercherChef())
-        {
-            const auto bonjour = messageBonjour();
-            dernierEnvoi = texteJson (bonjour["parametres"]);
-            const auto bloc = versBloc (bonjour);
-
-            const std::lock_guard<std::mutex> l (verrou);
-
-            if (connexion != nullptr)
-                connexion->sendMessage (bloc);
-        }
-        else
+        if (! chercherChef())
         {
             const std::lock_guard<std::mutex> l (verrou);
             connexion.reset();

@@ -65,6 +65,7 @@ public:
     // A message from the leader (message thread).
     void recevoir (const juce::var& message);
 
+    // The "bonjour" with the current track name and parameter list.
     juce::var messageBonjour();
 
     // Installed by the owner before the thread starts; never called while
@@ -91,6 +92,8 @@ public:
 
 private:
     bool chercherChef();
+    juce::var listeActuelle() const;
+    juce::var bonjourAvec (const juce::String& pisteActuelle, const juce::var& parametres) const;
     void envoyerBloc (const juce::MemoryBlock& bloc);
 
     JUCE_DECLARE_NON_COPYABLE (Membre)

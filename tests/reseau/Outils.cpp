@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -60,9 +62,13 @@ bool attendre (int fd, short evenement, int ms)
 
 int plageLibre()
 {
+    // The six ports stay bound (not listening) for the life of this process,
+    // with SO_REUSEADDR, so that this process can still listen on them while
+    // the check below keeps every other test process off them.
+    static std::vector<int> reserves;
     juce::Random hasard ((juce::int64) getpid() * 7919 + juce::Time::currentTimeMillis());
 
-    for (int essai = 0; essai < 200; ++essai)
+    for (int essai = 0; essai < 500; ++essai)
     {
         const int base = 20000 + hasard.nextInt (12000);
         bool libre = true;
@@ -75,8 +81,20 @@ int plageLibre()
             ::close (fd);
         }
 
-        if (libre)
-            return base;
+        if (! libre)
+            continue;
+
+        for (int i = 0; i < 6; ++i)
+        {
+            const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int oui = 1;
+            ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof (oui));
+            auto a = adresseLocale (base + i);
+            ::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a));
+            reserves.push_back (fd);
+        }
+
+        return base;
     }
 
     return -1;
@@ -220,6 +238,26 @@ std::unique_ptr<Prise> Ecoute::accepter (int ms)
 
     const int client = ::accept (fd, nullptr, nullptr);
     return client >= 0 ? std::make_unique<Prise> (client) : nullptr;
+}
+
+int filsDuReseau()
+{
+    int n = 0;
+
+    if (auto* d = opendir ("/proc/self/task"))
+    {
+        while (auto* e = readdir (d))
+        {
+            const auto nom = juce::File ("/proc/self/task").getChildFile (e->d_name).getChildFile ("comm")
+                                 .loadFileAsString().trim();
+
+            n += nom == "Reseau Velmora" || nom == "Orvane mesures" || nom == "Velmora liaison" || nom == "Velmora serveur";
+        }
+
+        closedir (d);
+    }
+
+    return n;
 }
 
 std::unique_ptr<Prise> connecter (int port)

@@ -20,8 +20,9 @@ bool attendreQue (const std::function<bool()>& condition, int ms = 5000);
 // Runs the message thread for this long.
 void pomper (int ms);
 
-// The first of six consecutive ports on which nothing listens now, away from
-// the system's ephemeral range (parallel test processes each get their own).
+// The first of six consecutive ports on which nothing listens, away from the
+// system's ephemeral range, reserved for this process (parallel test
+// processes each get their own range).
 int plageLibre();
 
 // One frame as the network writes it: magic, length (little-endian), payload.
@@ -58,4 +59,8 @@ struct Ecoute
 };
 
 std::unique_ptr<Prise> connecter (int port);
+
+// Threads of this process that the network starts ("Reseau Velmora",
+// "Orvane mesures", the connections' readers and the leader's server).
+int filsDuReseau();
 } // namespace essais

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <dirent.h>
 
 #include <gtest/gtest.h>
 
@@ -78,29 +77,6 @@ float brut (ReverbeProcessor& p, const char* id)
     return p.arbre.getRawParameterValue (id)->load();
 }
 
-// Threads of this process, less JUCE's process-wide timer thread, which the
-// first timer of the process starts and which outlives every processor.
-int nombreDeFils()
-{
-    int n = 0;
-
-    if (auto* d = opendir ("/proc/self/task"))
-    {
-        while (auto* e = readdir (d))
-        {
-            if (e->d_name[0] == '.')
-                continue;
-
-            const auto nom = juce::File ("/proc/self/task/" + juce::String (e->d_name) + "/comm")
-                                 .loadFileAsString().trim();
-            n += nom != "JUCE Timer";
-        }
-
-        closedir (d);
-    }
-
-    return n;
-}
 
 // A processor with one float parameter whose text already carries its unit.
 struct ProcesseurUnite : juce::AudioProcessor
@@ -322,12 +298,14 @@ TEST (Cablage, MesuresSeulementApresUnSignalRecent)
 
 TEST (Cablage, ArretRapideDuProcesseur)
 {
-    const int fils = nombreDeFils();
+    ASSERT_EQ (essais::filsDuReseau(), 0);
 
     {
         // No leader: the member waits 2000 ms between two scans.
         auto p = std::make_unique<ReverbeProcessor>();
-        juce::Thread::sleep (100);
+        // The member and the measurement thread.
+        EXPECT_TRUE (attendreQue ([] { return essais::filsDuReseau() == 2; }, 2000));
+        juce::Thread::sleep (50);
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
@@ -344,5 +322,5 @@ TEST (Cablage, ArretRapideDuProcesseur)
     }
 
     essais::pomper (50);
-    EXPECT_TRUE (attendreQue ([&] { return nombreDeFils() == fils; }, 2000)) << nombreDeFils() << " / " << fils;
+    EXPECT_TRUE (attendreQue ([&] { return essais::filsDuReseau() == 0; }, 2000)) << essais::filsDuReseau();
 }

@@ -1,7 +1,6 @@
 #include <csignal>
 #include <thread>
 
-#include <dirent.h>
 
 #include <gtest/gtest.h>
 
@@ -66,20 +65,6 @@ struct ChefEssai
     bool ouvert = false;
 };
 
-int nombreDeFils()
-{
-    int n = 0;
-
-    if (auto* d = opendir ("/proc/self/task"))
-    {
-        while (auto* e = readdir (d))
-            n += e->d_name[0] != '.';
-
-        closedir (d);
-    }
-
-    return n;
-}
 } // namespace
 
 TEST (Membre, PortDeBase)
@@ -194,14 +179,15 @@ TEST (Membre, RegleretAutresMessages)
 
 TEST (Membre, ArretRapideEtSansFilRestant)
 {
-    const int fils = nombreDeFils();
+    ASSERT_EQ (essais::filsDuReseau(), 0);
     const int base = essais::plageLibre();
 
     {
         // Waiting 2000 ms between two scans.
         auto m = std::make_unique<MembreEssai> (base);
         m->demarrer();
-        juce::Thread::sleep (100);
+        EXPECT_TRUE (attendreQue ([] { return essais::filsDuReseau() == 1; }, 2000));
+        juce::Thread::sleep (50);
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         m.reset();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
@@ -219,7 +205,7 @@ TEST (Membre, ArretRapideEtSansFilRestant)
     }
 
     essais::pomper (50);
-    EXPECT_TRUE (attendreQue ([&] { return nombreDeFils() == fils; }, 2000)) << nombreDeFils() << " / " << fils;
+    EXPECT_TRUE (attendreQue ([&] { return essais::filsDuReseau() == 0; }, 2000)) << essais::filsDuReseau();
 }
 
 // A leader that misbehaves in every way a byte stream allows. The member must
@@ -245,13 +231,8 @@ protected:
     {
         prise.reset();
         ASSERT_TRUE (attendreQue ([&] { prise = ecoute->accepter (5); return prise != nullptr; }, 5000));
-        // Another thread's message may come first: "bonjour" is sent just after
-        // the connection is made, without holding the member's lock in between.
-        auto bonjour = prise->lireTrame();
-
-        while (bonjour.has_value() && bonjour->rfind ("{\"type\": \"mesures\"", 0) == 0)
-            bonjour = prise->lireTrame();
-
+        // Always the first message on a connection, whatever other threads send.
+        const auto bonjour = prise->lireTrame();
         ASSERT_TRUE (bonjour.has_value());
         EXPECT_EQ (bonjour->rfind ("{\"type\": \"bonjour\"", 0), 0u);
     }

@@ -9,10 +9,12 @@
 //   orvane_hote impulsion <sortie.wav> [--canaux=2] [--frequence=44100]
 //   orvane_hote editeur <bundle> [--secondes=4] [--capture=ecran.xwd] [--evenements=1@clic:886:30,8@ecran2.xwd]
 //       (needs a display; the capture is taken at the end, the events at their time in seconds)
+//   orvane_hote jouer <bundle> <secondes> [id=valeur ...] [--piste=nom]   (a tone in real time)
 //
 // To add a command, write a function taking Arguments and add it to the
 // table in main().
 
+#include <cmath>
 #include <iostream>
 #include <map>
 
@@ -226,6 +228,54 @@ int editeur (const Arguments& a)
     return montrerEditeur (fichier (a.mot (0)), secondes, evenements);
 }
 
+// Plays a 440 Hz tone at half scale through one instance, one 10 ms block
+// every 10 ms, with the message loop running in between (as a DAW's would,
+// so that the plug-in's network can work), then prints the parameters.
+int jouer (const Arguments& a)
+{
+    constexpr double frequence = 48000.0;
+    constexpr int bloc = 480;
+
+    Session s (a.mot (0), a.reglages, frequence);
+    if (! s.ok())
+        return echec (s.erreur);
+
+    if (a.option ("piste"))
+        s.instance->updateTrackProperties ({ a.options["piste"] });
+
+    juce::AudioProcessor::BusesLayout bus;
+    bus.inputBuses.add (juce::AudioChannelSet::stereo());
+    bus.outputBuses.add (juce::AudioChannelSet::stereo());
+    s.instance->setBusesLayout (bus);
+    s.instance->setRateAndBufferSizeDetails (frequence, bloc);
+    s.instance->prepareToPlay (frequence, bloc);
+
+    juce::AudioBuffer<float> tampon (2, bloc);
+    juce::MidiBuffer midi;
+    juce::int64 position = 0;
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
+    const auto duree = a.mot (1).getDoubleValue() * 1000.0;
+
+    for (int n = 0; juce::Time::getMillisecondCounterHiRes() - debut < duree; ++n)
+    {
+        for (int i = 0; i < bloc; ++i, ++position)
+        {
+            const auto x = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * (double) position / frequence);
+            tampon.setSample (0, i, x);
+            tampon.setSample (1, i, x);
+        }
+        s.instance->processBlock (tampon, midi);
+
+        const auto prochain = debut + (n + 1) * 1000.0 * bloc / frequence;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (
+            juce::jmax (1, (int) (prochain - juce::Time::getMillisecondCounterHiRes())));
+    }
+
+    s.instance->releaseResources();
+    imprimerParametres (*s.instance, std::cout);
+    return 0;
+}
+
 struct Commande
 {
     int (*executer) (const Arguments&);
@@ -244,6 +294,7 @@ int main (int argc, char* argv[])
         { "demo", { demo, 1, "demo <sortie.wav> [--frequence=Hz]" } },
         { "impulsion", { impulsionFichier, 1, "impulsion <sortie.wav> [--canaux=1|2] [--frequence=Hz]" } },
         { "editeur", { editeur, 1, "editeur <bundle> [--secondes=S] [--capture=ecran.xwd] [--evenements=T@clic:X:Y,T@fichier.xwd,...]" } },
+        { "jouer", { jouer, 2, "jouer <bundle> <secondes> [id=valeur ...] [--piste=nom]" } },
     };
 
     juce::StringArray brut;

@@ -1,0 +1,86 @@
+// The built bundle in the project's test host, as a DAW would run it, with
+// VELMORA_PORT_ESSAI pointing at a leader in this process.
+
+#include <gtest/gtest.h>
+
+#include "Outils.h"
+#include "reseau/Chef.h"
+
+using namespace velmora::reseau;
+using essais::attendreQue;
+
+namespace
+{
+// The member whose record has the track name the host reported ("piste" may
+// reach the leader just before "bonjour").
+const Fiche* membreJouant (const Chef& chef)
+{
+    for (auto& [client, f] : chef.membres)
+        if (f.piste == juce::String::fromUTF8 ("Lead \xc3\xa9") && f.plugin.isNotEmpty())
+            return &f;
+
+    return nullptr;
+}
+
+juce::var parametre (const Fiche& f, const char* id)
+{
+    if (auto* liste = f.parametres.getArray())
+        for (auto& p : *liste)
+            if (p["id"].toString() == id)
+                return p;
+
+    return {};
+}
+} // namespace
+
+TEST (Bundle, RejointLeChefMesureEtObeit)
+{
+    const int base = essais::plageLibre();
+    Chef chef;
+    ASSERT_TRUE (chef.beginWaitingForSocket (base + 1, "127.0.0.1"));
+
+    juce::ChildProcess hote;
+    ASSERT_TRUE (hote.start (juce::StringArray { "/usr/bin/env", "-u", "DISPLAY", "VELMORA_PORT_ESSAI=" + juce::String (base),
+                                                 CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, "6",
+                                                 juce::String::fromUTF8 ("--piste=Lead \xc3\xa9") }));
+
+    if (! attendreQue ([&] { return membreJouant (chef) != nullptr; }, 8000))
+    {
+        juce::String fiches;
+
+        for (auto& [client, f] : chef.membres)
+            fiches << f.numero << " plugin=" << f.plugin << " piste=" << f.piste << "\n";
+
+        auto essai = essais::connecter (base + 1);
+        hote.kill();
+        FAIL() << "no playing member on " << base << " (leader reachable: " << (essai != nullptr) << ", clients: "
+               << chef.clients.size() << "); records:\n" << fiches << "host:\n" << hote.readAllProcessOutput();
+    }
+
+    const auto& f = *membreJouant (chef);
+    EXPECT_EQ (f.plugin, "Orvane");
+    EXPECT_EQ (f.role, "plugin");
+    EXPECT_EQ (f.version, "1.0.0");
+    EXPECT_EQ (f.id.length(), 32);
+    EXPECT_EQ (f.logiciel, "Unknown"); // what JUCE reports for a host it does not know
+    ASSERT_EQ (f.parametres.size(), 11);
+    EXPECT_EQ (parametre (f, "mix")["texte"].toString(), "25 %");
+
+    // Levels while the tone (peak 0.5) plays.
+    ASSERT_TRUE (attendreQue ([&] { return f.dernier["type"].toString() == "mesures"; }, 3000));
+    EXPECT_NEAR ((double) f.dernier["entree"], -6.02, 0.05);
+    EXPECT_GT ((double) f.dernier["sec"], -20.0);
+
+    EXPECT_TRUE (chef.envoyerA (f.numero, creerObjet ({ { "type", "regler" }, { "parametre", "mix" }, { "brut", 60 } })));
+    EXPECT_TRUE (chef.envoyerA (f.numero, creerObjet ({ { "type", "regler" }, { "parametre", "type" }, { "valeur", 1.0 } })));
+    EXPECT_TRUE (attendreQue ([&] {
+        return parametre (f, "mix")["texte"].toString() == "60 %" && parametre (f, "type")["texte"].toString() == "Vocal";
+    }, 3000));
+
+    // The host saw both changes.
+    ASSERT_TRUE (attendreQue ([&] { return ! hote.isRunning(); }, 15000));
+    const auto sortie = hote.readAllProcessOutput();
+    EXPECT_EQ (hote.getExitCode(), 0u) << sortie;
+    EXPECT_TRUE (sortie.contains ("parametre 9 \"Mix\" defaut=\"25\" texte=\"60\"")) << sortie;
+    EXPECT_TRUE (sortie.contains ("parametre 0 \"Type\" defaut=\"Plate\" texte=\"Vocal\"")) << sortie;
+}

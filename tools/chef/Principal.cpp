@@ -1,0 +1,159 @@
+// chef_velmora: a small console leader of the instance network, built on the
+// module's own Chef. It listens on 127.0.0.1 at the base port (or --port=N),
+// prints each member's record whenever it changes, and reads commands:
+//
+//   liste                                      every record again
+//   regler <numero> <parametre> brut <nombre>  set a plain value
+//   regler <numero> <parametre> valeur <0..1>  set a normalised value
+//   quitter
+//
+// Records are printed as one JSON line each: "membre" with its number, "parti"
+// when its connection goes.
+
+#include <iostream>
+#include <map>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <juce_events/juce_events.h>
+
+#include "reseau/Chef.h"
+#include "reseau/Membre.h"
+
+using namespace velmora::reseau;
+
+namespace
+{
+juce::String texteFiche (const Fiche& f)
+{
+    return texteJson (creerObjet ({ { "membre", f.numero }, { "id", f.id }, { "plugin", f.plugin }, { "role", f.role },
+                                    { "version", f.version }, { "piste", f.piste }, { "logiciel", f.logiciel },
+                                    { "parametres", f.parametres }, { "dernier", f.dernier } }));
+}
+
+// The leader and what it printed last of each member.
+class Console
+{
+public:
+    explicit Console (int port)
+    {
+        chef.surMembres = [this] { montrer (false); };
+        ecoute = chef.beginWaitingForSocket (port, "127.0.0.1");
+    }
+
+    bool ecoute = false;
+
+    void montrer (bool tout)
+    {
+        std::map<Chef::Client*, juce::String> textes;
+
+        for (auto& [client, fiche] : chef.membres)
+        {
+            textes[client] = texteFiche (fiche);
+
+            if (tout || imprimes[client] != textes[client])
+                std::cout << textes[client] << std::endl;
+        }
+
+        for (auto& [client, texte] : imprimes)
+            if (textes.count (client) == 0)
+                std::cout << "{\"parti\": " << numeros[client] << "}" << std::endl;
+
+        for (auto& [client, fiche] : chef.membres)
+            numeros[client] = fiche.numero;
+
+        imprimes = std::move (textes);
+    }
+
+    void executer (const juce::String& ligne)
+    {
+        const auto mots = juce::StringArray::fromTokens (ligne, true);
+
+        if (mots.isEmpty())
+            return;
+
+        if (mots[0] == "quitter")
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        else if (mots[0] == "liste")
+            montrer (true);
+        else if (mots[0] == "regler" && mots.size() == 5 && (mots[3] == "brut" || mots[3] == "valeur"))
+        {
+            const auto message = creerObjet ({ { "type", "regler" }, { "parametre", mots[2] },
+                                               { mots[3] == "brut" ? "brut" : "valeur", mots[4].getDoubleValue() } });
+
+            if (! chef.envoyerA (mots[1].getIntValue(), message))
+                std::cerr << "aucun membre " << mots[1] << std::endl;
+        }
+        else
+            std::cerr << "commandes : liste | regler <numero> <parametre> brut|valeur <nombre> | quitter" << std::endl;
+    }
+
+private:
+    Chef chef;
+    std::map<Chef::Client*, juce::String> imprimes;
+    std::map<Chef::Client*, int> numeros;
+};
+
+// Reads standard input line by line and hands each line to the message thread.
+class Lecteur : public juce::Thread
+{
+public:
+    explicit Lecteur (Console& c) : juce::Thread ("chef lecture"), console (c) {}
+
+    void run() override
+    {
+        std::string ligne;
+
+        while (! threadShouldExit())
+        {
+            pollfd entree { STDIN_FILENO, POLLIN, 0 };
+
+            if (::poll (&entree, 1, 100) <= 0)
+                continue;
+
+            char c;
+
+            if (::read (STDIN_FILENO, &c, 1) != 1)
+                return; // end of input: keep leading until stopped
+
+            if (c != '\n')
+            {
+                ligne += c;
+                continue;
+            }
+
+            juce::MessageManager::callAsync ([this, texte = juce::String::fromUTF8 (ligne.c_str())] { console.executer (texte); });
+            ligne.clear();
+        }
+    }
+
+private:
+    Console& console;
+};
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    int port = portDeBase();
+
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]).startsWith ("--port="))
+            port = juce::String (argv[i]).fromFirstOccurrenceOf ("=", false, false).getIntValue();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    Console console (port);
+
+    if (! console.ecoute)
+    {
+        std::cerr << "chef_velmora: impossible d'ecouter sur le port " << port << std::endl;
+        return 1;
+    }
+
+    std::cerr << "chef_velmora: a l'ecoute sur 127.0.0.1:" << port << std::endl;
+    Lecteur lecteur (console);
+    lecteur.startThread();
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    lecteur.stopThread (1000);
+    return 0;
+}
