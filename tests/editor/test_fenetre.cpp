@@ -443,6 +443,23 @@ TEST_F (Fenetre, Rendu)
         EXPECT_TRUE (png.writeImageToStream (vue, fichier));
     }
     a.etat = Auto::repos;
+    a.definirStatut ({});
+
+    // Another setting: Hall with its early taps, a synced pre-delay, all wet.
+    regler (processeur, "type", 2.0f);
+    regler (processeur, "duree", 4.0f);
+    regler (processeur, "synchro", 4.0f);
+    regler (processeur, "taille", 90.0f);
+    regler (processeur, "toutwet", 1.0f);
+    for (int i = 0; i < 100; ++i)
+        jouer (processeur, bloc, phase);
+    e.actualiser();
+    EXPECT_EQ (e.types->typeChoisi, 2);
+    const auto hall = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream fichierHall (juce::File::getCurrentWorkingDirectory().getChildFile ("editeur_hall.png"));
+    fichierHall.setPosition (0);
+    fichierHall.truncate();
+    EXPECT_TRUE (png.writeImageToStream (hall, fichierHall));
 }
 
 // Fifty openings and closings while another thread plays audio; two editors
