@@ -188,6 +188,17 @@ TEST_F (Fenetre, Disposition)
     EXPECT_EQ (e.ecran->zoneDucking, juce::Rectangle<float> (630, 150, 322, 28));
     EXPECT_EQ (e.boutonDuree->getTooltip().substring (0, 8), "Decay : ");
     EXPECT_TRUE (e.boutonAuto->getTooltip().endsWith (utf8 ("suit le tempo du morceau.")));
+
+    // A switch of the system's dark mode keeps the light palette and sets
+    // the tooltip colours again.
+    paletteCourante = &paletteSombre;
+    e.styleBulles.setColour (juce::TooltipWindow::backgroundColourId, juce::Colours::red);
+    ASSERT_TRUE (e.suivi.surChangement);
+    e.suivi.surChangement (true);
+    EXPECT_EQ (paletteCourante, &paletteClaire);
+    EXPECT_EQ (e.styleBulles.findColour (juce::TooltipWindow::backgroundColourId), paletteClaire.couleurs[39]);
+    EXPECT_EQ (e.styleBulles.findColour (juce::TooltipWindow::textColourId), paletteClaire.couleurs[5]);
+    EXPECT_EQ (&e.bulles.getLookAndFeel(), &e.styleBulles);
 }
 
 TEST_F (Fenetre, QueuePlagesEtGraduations)
