@@ -72,10 +72,11 @@ double mediane (std::vector<double> valeurs)
     return valeurs[valeurs.size() / 2];
 }
 
-std::vector<double> prominencesPics (const std::vector<double>& L, double H)
+std::vector<double> prominencesPics (const std::vector<double>& niveaux, double H)
 {
     std::vector<double> prominences;
-    const int n = (int) L.size();
+    const double* L = niveaux.data();
+    const int n = (int) niveaux.size();
     for (int p = 10; p <= n - 11; ++p)
     {
         if (L[p] < H - 30.0)
@@ -105,7 +106,12 @@ EmpreinteSon mesurerSon (const juce::AudioBuffer<float>& audio, double fs)
     if (N < 12 || c < 1)
         return parDefaut;
 
-    std::vector<double> bas (N, 0.0), milieu (N, 0.0), haut (N, 0.0), plein (N, 0.0);
+    const auto trames = (size_t) N;
+    std::vector<double> listeBas (trames, 0.0), listeMilieu (trames, 0.0), listeHaut (trames, 0.0), listePlein (trames, 0.0);
+    double* bas = listeBas.data();
+    double* milieu = listeMilieu.data();
+    double* haut = listeHaut.data();
+    double* plein = listePlein.data();
 
     for (int canal = 0; canal < c; ++canal)
     {
@@ -149,9 +155,11 @@ EmpreinteSon mesurerSon (const juce::AudioBuffer<float>& audio, double fs)
     if (E <= 1e-12)
         return parDefaut;
 
-    const auto L = niveauxDb (plein, h, c);
-    const auto M = maximumGlissant (L);
-    const double H = *std::max_element (L.begin(), L.end());
+    const auto listeL = niveauxDb (listePlein, h, c);
+    const auto listeM = maximumGlissant (listeL);
+    const double* L = listeL.data();
+    const double* M = listeM.data();
+    const double H = *std::max_element (listeL.begin(), listeL.end());
 
     int actives = 0, tenues = 0;
     for (int l = 4; l < N; ++l)
@@ -180,9 +188,11 @@ EmpreinteSon mesurerSon (const juce::AudioBuffer<float>& audio, double fs)
         }
     }
 
-    const auto Lg = niveauxDb (bas, h, c);
-    const auto Mg = maximumGlissant (Lg);
-    const double seuil = *std::max_element (Lg.begin(), Lg.end()) - 30.0;
+    const auto listeLg = niveauxDb (listeBas, h, c);
+    const auto listeMg = maximumGlissant (listeLg);
+    const double* Lg = listeLg.data();
+    const double* Mg = listeMg.data();
+    const double seuil = *std::max_element (listeLg.begin(), listeLg.end()) - 30.0;
     double total = 0.0, ensemble = 0.0;
     for (int b = 0; b < N; ++b)
     {
@@ -197,7 +207,7 @@ EmpreinteSon mesurerSon (const juce::AudioBuffer<float>& audio, double fs)
     r.medium = Sm / E;
     r.aigu = Sa / E;
     r.tenue = actives == 0 ? 1.0 : (double) tenues / actives;
-    r.attaque = mediane (prominencesPics (L, H));
+    r.attaque = mediane (prominencesPics (listeL, H));
     r.simultaneite = total > 0.0 ? ensemble / total : 1.0;
     // The nominal 5 ms frame, whatever the rounded frame length.
     r.attaquesParSeconde = actives == 0 ? 0.0 : attaques / (actives * 0.005);

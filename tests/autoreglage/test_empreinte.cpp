@@ -93,7 +93,7 @@ TEST (Empreinte, UnPlateauCompteUnSeulPic)
 {
     // 60 frames at -60 dB with one plateau of five equal frames at -10 dB.
     std::vector<double> L (60, -60.0);
-    for (int k = 25; k < 30; ++k)
+    for (size_t k = 25; k < 30; ++k)
         L[k] = -10.0;
     const auto pics = prominencesPics (L, -10.0);
     ASSERT_EQ (pics.size(), 1u);

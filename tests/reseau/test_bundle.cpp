@@ -40,7 +40,9 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
     ASSERT_TRUE (chef.beginWaitingForSocket (base + 1, "127.0.0.1"));
 
     juce::ChildProcess hote;
-    ASSERT_TRUE (hote.start (juce::StringArray { "/usr/bin/env", "-u", "DISPLAY", "VELMORA_PORT_ESSAI=" + juce::String (base),
+    // No window opens; without DISPLAY JUCE falls back to ":0", whatever X
+    // server happens to run there, so point it at a display that does not exist.
+    ASSERT_TRUE (hote.start (juce::StringArray { "/usr/bin/env", "DISPLAY=:7913", "VELMORA_PORT_ESSAI=" + juce::String (base),
                                                  CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, "6",
                                                  juce::String::fromUTF8 ("--piste=Lead \xc3\xa9") }));
 

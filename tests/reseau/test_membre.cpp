@@ -350,3 +350,30 @@ TEST_F (MembreFaceAUnMauvaisChef, ChefQuiFermePendantLesEnvois)
     envoi.join();
     repondEncore (20.0f);
 }
+
+TEST_F (MembreFaceAUnMauvaisChef, ChefQuiNeLitPlus)
+{
+    // The leader stops reading: once the socket buffers are full a send gives
+    // up within its time limit and ends the connection, instead of blocking
+    // the sending thread (the host's, for a track name) for ever.
+    const auto gros = creerObjet ({ { "type", "mesures" }, { "z", juce::String::repeatedString ("z", 200000) } });
+    auto connexionActuelle = [this] {
+        const std::lock_guard<std::mutex> l (m->membre.verrou);
+        return m->membre.connexion.get();
+    };
+    const auto* premiere = connexionActuelle();
+    double plusLong = 0;
+
+    for (int i = 0; i < 40 && m->membre.connecte && connexionActuelle() == premiere; ++i)
+    {
+        const auto debut = juce::Time::getMillisecondCounterHiRes();
+        m->membre.envoyer (gros);
+        plusLong = std::max (plusLong, juce::Time::getMillisecondCounterHiRes() - debut);
+        essais::pomper (1);
+    }
+
+    EXPECT_LT (plusLong, Liaison::tempsEnvoiMax + 500.0);
+    EXPECT_TRUE (prise->fermeeParLeDistant (5000));
+    accepterBonjour();
+    repondEncore (15.0f);
+}

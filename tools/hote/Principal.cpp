@@ -14,7 +14,6 @@
 // To add a command, write a function taking Arguments and add it to the
 // table in main().
 
-#include <cmath>
 #include <iostream>
 #include <map>
 
