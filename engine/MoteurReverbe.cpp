@@ -100,54 +100,20 @@ inline double gainSection (double b0, double b1, double a1, double c)
     return std::sqrt ((b0 * b0 + b1 * b1 + 2 * b0 * b1 * c) / (a1 * a1 + 1 + 2 * a1 * c));
 }
 
-// Interpolated reads are split in two halves so that the arithmetic of many
-// reads runs as one loop: `points` takes floor(p) and the four samples around
-// it, `cubique` is the Catmull-Rom curve through them.
-
-// The four samples R[j - 1 .. j + 2] (indices through the mask) around
-// j = floor(p), and t = p - j. The ring positions used here are far inside
-// the int range, where truncation corrected by one is floor.
-inline double points (const float* R, int masque, double p, float& y0, float& y1, float& y2, float& y3)
-{
-    int j = (int) p;
-    j -= (p < (double) j) ? 1 : 0;
-    const double t = p - (double) j;
-    const int base = (j - 1) & masque;
-    if (base <= masque - 3)
-    {
-        y0 = R[base];
-        y1 = R[base + 1];
-        y2 = R[base + 2];
-        y3 = R[base + 3];
-    }
-    else
-    {
-        y0 = R[base];
-        y1 = R[j & masque];
-        y2 = R[(j + 1) & masque];
-        y3 = R[(j + 2) & masque];
-    }
-    return t;
-}
-
+// Catmull-Rom cubic through four samples, at t in [0, 1) between y1 and y2
+// (t = 0 gives y1).
 inline double cubique (double y0, double y1, double y2, double y3, double t)
 {
     return ((((y1 - y2) * 1.5 + (y3 - y0) * 0.5) * t + (y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3)) * t
             + (y2 - y0) * 0.5) * t + y1;
 }
 
-// Catmull-Rom read at a fractional position (the write index minus a delay).
-inline double lireCubique (const float* R, int masque, double p)
-{
-    float y0, y1, y2, y3;
-    const double t = points (R, masque, p, y0, y1, y2, y3);
-    return cubique (y0, y1, y2, y3, t);
-}
-
-// Several Catmull-Rom reads at once: sorties[k] for positions[k], k below
-// nombre (a multiple of 4), ring k starting at R + k * pas. Done in passes
-// (floor and fraction, the four samples, the curve) so that the arithmetic
-// runs as vector code; each result is exactly that of lireCubique.
+// Interpolated reads (the write index minus a delay reads the sample written
+// that many samples ago), several at once: sorties[k] is the cubic through
+// ring k's samples floor(p) - 1 .. floor(p) + 2 at p = positions[k], for k
+// below nombre (a multiple of 4), ring k starting at R + k * pas. Done in
+// passes (floor and fraction, the four samples, the curve) so that the
+// arithmetic runs as vector code; reading one at a time gives the same bits.
 template <int maximum>
 inline void lireCubiques (const float* R, int pas, int masque, const double* positions, int nombre, double* sorties)
 {
@@ -693,20 +659,22 @@ void MoteurReverbe::mettreAJour (bool premier)
 
 //==============================================================================
 ORVANE_VERSIONS_SIMD void MoteurReverbe::traiterStereo (float* gauche, float* droite, int sampleCount,
-                                   float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
+                                                        float* puissanceEntree, float* puissanceMouillee,
+                                                        float* duckingDb)
 {
     traiterBoucle<true> (gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
 }
 
-ORVANE_VERSIONS_SIMD void MoteurReverbe::traiterMono (float* canal, int sampleCount,
-                                 float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
+ORVANE_VERSIONS_SIMD void MoteurReverbe::traiterMono (float* canal, int sampleCount, float* puissanceEntree,
+                                                      float* puissanceMouillee, float* duckingDb)
 {
     traiterBoucle<false> (canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
 }
 
 template <bool stereo>
 ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite, int sampleCount,
-                                   float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
+                                                   float* puissanceEntree, float* puissanceMouillee,
+                                                   float* duckingDb)
 {
     constexpr int L = nombreLignes;
     const int masqueP = masquePre, masqueE = masquePrecoces, masqueM = masqueLignes;

@@ -188,6 +188,17 @@ TEST_F (Fenetre, Disposition)
     EXPECT_EQ (e.ecran->zoneDucking, juce::Rectangle<float> (630, 150, 322, 28));
     EXPECT_EQ (e.boutonDuree->getTooltip().substring (0, 8), "Decay : ");
     EXPECT_TRUE (e.boutonAuto->getTooltip().endsWith (utf8 ("suit le tempo du morceau.")));
+
+    // A switch of the system's dark mode keeps the light palette and sets
+    // the tooltip colours again.
+    paletteCourante = &paletteSombre;
+    e.styleBulles.setColour (juce::TooltipWindow::backgroundColourId, juce::Colours::red);
+    ASSERT_TRUE (e.suivi.surChangement);
+    e.suivi.surChangement (true);
+    EXPECT_EQ (paletteCourante, &paletteClaire);
+    EXPECT_EQ (e.styleBulles.findColour (juce::TooltipWindow::backgroundColourId), paletteClaire.couleurs[39]);
+    EXPECT_EQ (e.styleBulles.findColour (juce::TooltipWindow::textColourId), paletteClaire.couleurs[5]);
+    EXPECT_EQ (&e.bulles.getLookAndFeel(), &e.styleBulles);
 }
 
 TEST_F (Fenetre, QueuePlagesEtGraduations)
@@ -443,6 +454,23 @@ TEST_F (Fenetre, Rendu)
         EXPECT_TRUE (png.writeImageToStream (vue, fichier));
     }
     a.etat = Auto::repos;
+    a.definirStatut ({});
+
+    // Another setting: Hall with its early taps, a synced pre-delay, all wet.
+    regler (processeur, "type", 2.0f);
+    regler (processeur, "duree", 4.0f);
+    regler (processeur, "synchro", 4.0f);
+    regler (processeur, "taille", 90.0f);
+    regler (processeur, "toutwet", 1.0f);
+    for (int i = 0; i < 100; ++i)
+        jouer (processeur, bloc, phase);
+    e.actualiser();
+    EXPECT_EQ (e.types->typeChoisi, 2);
+    const auto hall = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream fichierHall (juce::File::getCurrentWorkingDirectory().getChildFile ("editeur_hall.png"));
+    fichierHall.setPosition (0);
+    fichierHall.truncate();
+    EXPECT_TRUE (png.writeImageToStream (hall, fichierHall));
 }
 
 // Fifty openings and closings while another thread plays audio; two editors
