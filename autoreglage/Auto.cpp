@@ -98,7 +98,9 @@ void Auto::timerCallback()
                 const std::lock_guard<std::mutex> verrou (verrouAuto);
                 const int n = ecrits.load (std::memory_order_acquire);
                 frequence = frequenceEchantillonnage;
-                assez = n >= (int) (secondesMinimum * frequenceEchantillonnage);
+                // Compared as a double: at an absurd rate the truncated product
+                // does not fit an int.
+                assez = n >= std::trunc (secondesMinimum * frequenceEchantillonnage);
                 if (assez)
                 {
                     copieAnalyse.setSize (capture.getNumChannels(), n, false, false, true);

@@ -147,6 +147,15 @@ TEST (Auto, DeuxSecondesTronqueesSuffisentUnEchantillonDeMoinsEchoue)
             EXPECT_EQ (b.recu, -1);
         }
     }
+
+    // A rate whose two seconds do not fit an int still needs them all.
+    Banc b (1000.0, 1);
+    b.a.cliquer (b.p.arbre);
+    b.remplir (6000);
+    b.a.frequenceEchantillonnage = 1e10;
+    b.a.timerCallback();
+    EXPECT_EQ (b.a.etat, Auto::echec);
+    EXPECT_EQ (b.a.lireStatut(), texteRien);
 }
 
 TEST (Auto, ApplicationEnGestesPuisAnnulationEtNouvelleEcoute)
