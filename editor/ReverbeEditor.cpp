@@ -106,10 +106,14 @@ ReverbeEditor::ReverbeEditor (ReverbeProcessor& p)
         addAndMakeVisible (**b);
 
     synchro = creerSynchro (*processeur.arbre.getParameter ("synchro"));
+    // The knobs' override texts and dimming follow the pill and the switch:
+    // repaint them at once rather than at their next repaint.
+    synchro->apresChangement = [this] { boutonPredelai->repaint(); };
     addAndMakeVisible (*synchro);
 
     interrupteur = std::make_unique<Interrupteur> (*processeur.arbre.getParameter ("toutwet"));
     interrupteur->attache.sendInitialUpdate();
+    interrupteur->apresChangement = [this] { boutonMix->repaint(); };
     interrupteur->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     interrupteur->setTooltip (utf8 (bulleInterrupteur));
     addAndMakeVisible (*interrupteur);

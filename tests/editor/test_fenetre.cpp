@@ -77,6 +77,17 @@ juce::String texteBouton (ReverbeEditor::Bouton& b)
     return b.versTexte (b.curseur.getValue());
 }
 
+// Counts the repaint requests a component receives (JUCE hands them to the
+// component's cached image, with or without a window on the screen).
+struct Repeints : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++entiers; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override {}
+    int entiers = 0;
+};
+
 struct Fenetre : ::testing::Test
 {
     Fenetre() { processeur.prepareToPlay (48000.0, 480); }
@@ -168,6 +179,34 @@ TEST_F (Fenetre, PremierTicPuisRienSansChangement)
     EXPECT_EQ (e.messageAuto, "Auto : essai.");
     processeur.reglageAuto.definirStatut ("Auto : essai.");
     EXPECT_EQ (e.actualiser(), 0);
+}
+
+// The PRE-DELAY and MIX knobs show the pill's and the switch's new value at
+// once, whoever changed it.
+TEST_F (Fenetre, BoutonsRemplacesRepeintsAuChangement)
+{
+    ReverbeEditor e (processeur);
+    auto* predelai = new Repeints;
+    auto* mix = new Repeints;
+    e.boutonPredelai->setCachedComponentImage (predelai);
+    e.boutonMix->setCachedComponentImage (mix);
+    predelai->entiers = mix->entiers = 0; // installing one repaints
+
+    regler (processeur, "synchro", 4.0f);
+    EXPECT_EQ (predelai->entiers, 1);
+    EXPECT_EQ (mix->entiers, 0);
+    EXPECT_EQ (texteBouton (*e.boutonPredelai), "125 ms");
+
+    e.interrupteur->attache.setValueAsCompleteGesture (1.0f);
+    EXPECT_EQ (mix->entiers, 1);
+    EXPECT_EQ (texteBouton (*e.boutonMix), "100 %");
+    regler (processeur, "toutwet", 0.0f);
+    EXPECT_EQ (mix->entiers, 2);
+    EXPECT_EQ (texteBouton (*e.boutonMix), "25 %");
+    EXPECT_EQ (predelai->entiers, 1);
+
+    e.boutonPredelai->setCachedComponentImage (nullptr);
+    e.boutonMix->setCachedComponentImage (nullptr);
 }
 
 TEST_F (Fenetre, Disposition)
