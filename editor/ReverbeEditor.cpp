@@ -99,7 +99,13 @@ ReverbeEditor::ReverbeEditor (ReverbeProcessor& p)
     for (size_t i = 0; i < std::size (boutons); ++i)
         *boutons[i] = creerBouton (processeur.arbre, configBoutons()[i]);
     for (size_t i = 0; i < std::size (boutons); ++i)
-        (*boutons[i])->setTooltip (utf8 (bullesBoutons[i]));
+    {
+        // Only the knob's slider takes the mouse, and the tooltip window asks
+        // the component under the mouse alone: the slider carries the text too.
+        auto& bouton = **boutons[i];
+        bouton.setTooltip (utf8 (bullesBoutons[i]));
+        bouton.curseur.setTooltip (bouton.getTooltip());
+    }
     remplacerPredelai (*boutonPredelai, synchro, processeur.tempo);
     remplacerMix (*boutonMix, interrupteur);
     for (auto* b : boutons)

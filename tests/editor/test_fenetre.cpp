@@ -209,6 +209,32 @@ TEST_F (Fenetre, BoutonsRemplacesRepeintsAuChangement)
     e.boutonMix->setCachedComponentImage (nullptr);
 }
 
+// The tooltip window shows the tooltip of the component under the mouse: over
+// every control, that component carries the control's own text.
+TEST_F (Fenetre, BullesSousLaSouris)
+{
+    ReverbeEditor e (processeur);
+    e.setVisible (true); // as the host shows it (only visible components are found)
+    std::vector<std::pair<juce::SettableTooltipClient*, juce::Point<int>>> sous {
+        { e.ecran.get(), e.ecran->getBounds().getCentre() },
+        { e.types.get(), e.types->getBounds().getCentre() },
+        { e.synchro.get(), e.synchro->getBounds().getCentre() },
+        { e.interrupteur.get(), e.interrupteur->getPosition() + juce::Point<int> (72, 38) },
+        { e.boutonAuto.get(), e.boutonAuto->getBounds().getCentre() },
+    };
+    for (auto* b : { e.boutonDuree.get(), e.boutonPredelai.get(), e.boutonTaille.get(), e.boutonAigus.get(),
+                     e.boutonGraves.get(), e.boutonLargeur.get(), e.boutonDucking.get(), e.boutonMix.get() })
+        sous.push_back ({ b, b->getPosition() + juce::Point<int> (b->getWidth() / 2, b->grand ? 104 : 58) });
+
+    for (auto [controle, point] : sous)
+    {
+        auto* client = dynamic_cast<juce::TooltipClient*> (e.getComponentAt (point));
+        ASSERT_NE (client, nullptr) << point.toString();
+        EXPECT_TRUE (controle->getTooltip().isNotEmpty()) << point.toString();
+        EXPECT_EQ (client->getTooltip(), controle->getTooltip()) << point.toString();
+    }
+}
+
 TEST_F (Fenetre, Disposition)
 {
     ReverbeEditor e (processeur);
