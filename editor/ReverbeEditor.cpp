@@ -113,8 +113,14 @@ ReverbeEditor::ReverbeEditor (ReverbeProcessor& p)
 
     synchro = creerSynchro (*processeur.arbre.getParameter ("synchro"));
     // The knobs' override texts and dimming follow the pill and the switch:
-    // repaint them at once rather than at their next repaint.
-    synchro->apresChangement = [this] { boutonPredelai->repaint(); };
+    // repaint them at once rather than at their next repaint. The display's
+    // pre-delay tag names the note value, which the settings snapshot does not
+    // hold (a note time equal to the free pre-delay leaves it unchanged).
+    synchro->apresChangement = [this]
+    {
+        boutonPredelai->repaint();
+        ecran->repaint();
+    };
     addAndMakeVisible (*synchro);
 
     interrupteur = std::make_unique<Interrupteur> (*processeur.arbre.getParameter ("toutwet"));

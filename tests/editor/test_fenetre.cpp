@@ -182,20 +182,27 @@ TEST_F (Fenetre, PremierTicPuisRienSansChangement)
 }
 
 // The PRE-DELAY and MIX knobs show the pill's and the switch's new value at
-// once, whoever changed it.
+// once, whoever changed it; so does the display's pre-delay tag, also when
+// the note time equals the free pre-delay (the settings snapshot stays put).
 TEST_F (Fenetre, BoutonsRemplacesRepeintsAuChangement)
 {
     ReverbeEditor e (processeur);
+    regler (processeur, "predelai", 125.0f);
+    e.actualiser();
     auto* predelai = new Repeints;
     auto* mix = new Repeints;
+    auto* ecran = new Repeints;
     e.boutonPredelai->setCachedComponentImage (predelai);
     e.boutonMix->setCachedComponentImage (mix);
-    predelai->entiers = mix->entiers = 0; // installing one repaints
+    e.ecran->setCachedComponentImage (ecran);
+    predelai->entiers = mix->entiers = ecran->entiers = 0; // installing one repaints
 
     regler (processeur, "synchro", 4.0f);
     EXPECT_EQ (predelai->entiers, 1);
+    EXPECT_EQ (ecran->entiers, 1);
     EXPECT_EQ (mix->entiers, 0);
     EXPECT_EQ (texteBouton (*e.boutonPredelai), "125 ms");
+    EXPECT_EQ (e.actualiser() & ReverbeEditor::repeintEcran, 0);
 
     e.interrupteur->attache.setValueAsCompleteGesture (1.0f);
     EXPECT_EQ (mix->entiers, 1);
@@ -207,6 +214,7 @@ TEST_F (Fenetre, BoutonsRemplacesRepeintsAuChangement)
 
     e.boutonPredelai->setCachedComponentImage (nullptr);
     e.boutonMix->setCachedComponentImage (nullptr);
+    e.ecran->setCachedComponentImage (nullptr);
 }
 
 // The tooltip window shows the tooltip of the component under the mouse: over
