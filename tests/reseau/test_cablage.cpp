@@ -276,7 +276,7 @@ TEST (Cablage, MesuresSeulementApresUnSignalRecent)
 
 TEST (Cablage, ArretRapideDuProcesseur)
 {
-    ASSERT_EQ (essais::filsDuReseau(), 0);
+    ASSERT_TRUE (attendreQue ([] { return essais::filsDuReseau() == 0; }, 2000)); // threads of earlier tests end
 
     {
         // No leader: the member waits 2000 ms between two scans.
