@@ -5,8 +5,24 @@ set -euo pipefail
 hote=$1
 bundle=$2
 cas=$3
-# No window is opened: keep off any X display the caller may have.
-unset DISPLAY
+# No window is opened. Without DISPLAY JUCE opens ":0", whatever server runs
+# there (another test's private Xvfb may come and go under a parallel ctest):
+# point it at a display that cannot exist.
+export DISPLAY=:-1
+
+# Each instance joins the instance network. Keep it off the default ports,
+# where a leader may be running on this machine (its "regler" would change
+# the values checked here): a base whose six ports nobody listens on.
+ecoute() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+for essai in $(seq 0 49); do
+  base=$(( 20000 + ($$ * 7 + essai * 613) % 40000 ))
+  libre=oui
+  for p in $(seq "$base" $((base + 5))); do
+    if ecoute "$p"; then libre=non; break; fi
+  done
+  [ $libre = oui ] && break
+done
+export VELMORA_PORT_ESSAI=$base
 dossier=$(mktemp -d)
 trap 'rm -rf "$dossier"' EXIT
 
