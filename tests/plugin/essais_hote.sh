@@ -111,6 +111,13 @@ rendu)
     awk -v q="$qdb" 'BEGIN { exit !(q > -100) }' || echoue "pas de queue de reverbe ($canaux canaux): $qdb dB"
     [ -s "$dossier/sortie$canaux.wav" ] || echoue "aucun fichier rendu"
   done
+  # An input that is missing or not a WAV file is an error, not a crash.
+  echo "pas un fichier WAV" >"$dossier/texte.wav"
+  for f in absent.wav texte.wav; do
+    rc=0
+    "$hote" rendre "$bundle" "$dossier/$f" "$dossier/sortie.wav" 2>"$dossier/erreur" || rc=$?
+    [ $rc = 1 ] && grep -q "illisible" "$dossier/erreur" || echoue "entree $f: code $rc"
+  done
   ;;
 etat)
   # Saved, then restored into a fresh instance: the same eleven values.

@@ -206,7 +206,10 @@ double niveauDb (const juce::AudioBuffer<float>& audio, int debut, int fin)
 bool lireWav (const juce::File& fichier, juce::AudioBuffer<float>& audio, double& frequence, juce::String& erreur)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> lecteur (wav.createReaderFor (fichier.createInputStream().release(), true));
+    // The WAV reader reads from the stream it is given without checking it:
+    // a missing or unreadable file must not reach it.
+    auto flux = fichier.createInputStream();
+    std::unique_ptr<juce::AudioFormatReader> lecteur (flux != nullptr ? wav.createReaderFor (flux.release(), true) : nullptr);
     if (lecteur == nullptr || lecteur->numChannels < 1 || lecteur->numChannels > 2)
     {
         erreur = "fichier WAV mono ou stereo illisible : " + fichier.getFullPathName();
