@@ -228,6 +228,37 @@ TEST (Processeur, UnPasParDixMillisecondes)
     EXPECT_EQ (e96.p.compteurHistorique.load(), 3);
 }
 
+// A host that prepares with a sample rate of 0, a negative or non-finite one,
+// or a block size of 0, still gets finite audio and a history step of at
+// least one sample.
+TEST (Processeur, FrequencesAberrantes)
+{
+    const struct
+    {
+        double frequence;
+        int bloc, pasAttendus;
+    } table[] = {
+        { 0.0, 512, 2048 },
+        { -44100.0, 512, 2048 },
+        { std::numeric_limits<double>::quiet_NaN(), 512, 2048 },
+        { std::numeric_limits<double>::infinity(), 512, 2048 },
+        { 44100.0, 0, 2048 / 441 },
+    };
+    for (const auto& c : table)
+    {
+        Prepare e (2, 512);
+        e.p.prepareToPlay (c.frequence, c.bloc);
+        auto entree = bruit (2, 2048, 0.3f);
+        auto sortie = entree;
+        e.p.processBlock (sortie, e.midi);
+        EXPECT_EQ (e.p.compteurHistorique.load(), c.pasAttendus) << c.frequence;
+        for (int canal = 0; canal < 2; ++canal)
+            for (int i = 0; i < 2048; ++i)
+                ASSERT_TRUE (std::isfinite (sortie.getSample (canal, i))) << c.frequence << " " << i;
+        EXPECT_GT (sortie.getMagnitude (0, 2048), 0.0f) << c.frequence;
+    }
+}
+
 TEST (Processeur, SilenceDonneMoins120)
 {
     Prepare e (1, 64);
