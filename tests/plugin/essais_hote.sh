@@ -119,6 +119,12 @@ rendu)
     "$hote" rendre "$bundle" "$dossier/$f" "$dossier/sortie.wav" 2>"$dossier/erreur" || rc=$?
     [ $rc = 1 ] && grep -q "illisible" "$dossier/erreur" || echoue "entree $f: code $rc"
   done
+  # So is a generated file at a sample rate that gives no sane length.
+  for f in -44100 0; do
+    rc=0
+    "$hote" impulsion "$dossier/imp.wav" --frequence=$f 2>"$dossier/erreur" || rc=$?
+    [ $rc = 1 ] && grep -q "hors bornes" "$dossier/erreur" || echoue "frequence $f: code $rc"
+  done
   ;;
 etat)
   # Saved, then restored into a fresh instance: the same eleven values.
