@@ -164,8 +164,8 @@ TEST (Parametres, LireReglages)
 
     auto regler = [&p] (const char* id, float brut)
     {
-        auto& r = parametre (p, id);
-        r.setValueNotifyingHost (r.convertTo0to1 (brut));
+        auto& q = parametre (p, id);
+        q.setValueNotifyingHost (q.convertTo0to1 (brut));
     };
 
     // 1/16 with no tempo from the host: 120 BPM.
