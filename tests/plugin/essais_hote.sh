@@ -91,6 +91,12 @@ parametres)
     'parametre 2 "Pre-Delay" defaut="20" texte="150" label="ms" pas=2147483647' \
     'parametre 3 "Pre-Delay Sync" defaut="Off" texte="1/16" label="" pas=6' \
     'parametre 10 "100% Wet" defaut="Off" texte="On" label="" pas=2'
+  # A text the parameter does not know is refused, not taken as its minimum.
+  for r in type=Hal synchro=1/12 toutwet=Oui duree=lent mix=; do
+    rc=0
+    "$hote" infos "$bundle" "$r" >/dev/null 2>"$dossier/erreur" || rc=$?
+    [ $rc = 1 ] && grep -q "valeur inconnue" "$dossier/erreur" || echoue "reglage $r: code $rc"
+  done
   ;;
 dispositions)
   s=$("$hote" infos "$bundle")

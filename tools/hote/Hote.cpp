@@ -57,8 +57,20 @@ bool appliquerReglage (juce::AudioPluginInstance& instance, const juce::String& 
         return false;
     }
 
+    // The plug-in turns a text it does not know into the range's start (a
+    // choice's first entry, a float's minimum): refuse it here instead, so
+    // that a mistyped setting never passes for an applied one.
     auto* p = parametres[index];
-    p->setValue (p->getValueForText (texte));
+    const auto valeur = p->getValueForText (texte);
+    const bool connu = p->isDiscrete() ? p->getText (valeur, 100).equalsIgnoreCase (texte)
+                                       : texte.isNotEmpty() && texte.containsOnly ("0123456789.-+eE")
+                                             && std::isfinite (texte.getDoubleValue());
+    if (! connu)
+    {
+        erreur = "valeur inconnue pour " + id + " : " + texte;
+        return false;
+    }
+    p->setValue (valeur);
     return true;
 }
 
