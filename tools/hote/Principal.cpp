@@ -256,7 +256,11 @@ int jouer (const Arguments& a)
         return echec (s.erreur);
 
     if (a.option ("piste"))
-        s.instance->updateTrackProperties ({ a.options["piste"] });
+    {
+        juce::AudioProcessor::TrackProperties piste;
+        piste.name = a.options["piste"];
+        s.instance->updateTrackProperties (piste);
+    }
 
     juce::AudioProcessor::BusesLayout bus;
     bus.inputBuses.add (juce::AudioChannelSet::stereo());
