@@ -99,17 +99,33 @@ ReverbeEditor::ReverbeEditor (ReverbeProcessor& p)
     for (size_t i = 0; i < std::size (boutons); ++i)
         *boutons[i] = creerBouton (processeur.arbre, configBoutons()[i]);
     for (size_t i = 0; i < std::size (boutons); ++i)
-        (*boutons[i])->setTooltip (utf8 (bullesBoutons[i]));
+    {
+        // Only the knob's slider takes the mouse, and the tooltip window asks
+        // the component under the mouse alone: the slider carries the text too.
+        auto& bouton = **boutons[i];
+        bouton.setTooltip (utf8 (bullesBoutons[i]));
+        bouton.curseur.setTooltip (bouton.getTooltip());
+    }
     remplacerPredelai (*boutonPredelai, synchro, processeur.tempo);
     remplacerMix (*boutonMix, interrupteur);
     for (auto* b : boutons)
         addAndMakeVisible (**b);
 
     synchro = creerSynchro (*processeur.arbre.getParameter ("synchro"));
+    // The knobs' override texts and dimming follow the pill and the switch:
+    // repaint them at once rather than at their next repaint. The display's
+    // pre-delay tag names the note value, which the settings snapshot does not
+    // hold (a note time equal to the free pre-delay leaves it unchanged).
+    synchro->apresChangement = [this]
+    {
+        boutonPredelai->repaint();
+        ecran->repaint();
+    };
     addAndMakeVisible (*synchro);
 
     interrupteur = std::make_unique<Interrupteur> (*processeur.arbre.getParameter ("toutwet"));
     interrupteur->attache.sendInitialUpdate();
+    interrupteur->apresChangement = [this] { boutonMix->repaint(); };
     interrupteur->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     interrupteur->setTooltip (utf8 (bulleInterrupteur));
     addAndMakeVisible (*interrupteur);

@@ -45,6 +45,25 @@ float arrondir (float valeur, float pas) noexcept
     return std::round (valeur / pas) * pas;
 }
 
+// juce::parseXML recurses once per nesting level, so a corrupt block nested
+// deeply enough would overflow the host thread's stack. A saved state holds a
+// dozen elements: a block whose XML text starts far more is not one of ours.
+bool tropDElements (const void* data, int taille)
+{
+    constexpr int elementsMax = 1000;
+    if (taille <= 8)
+        return false;
+
+    // The text that getXmlFromBinary would parse.
+    const auto* texte = static_cast<const char*> (data) + 8;
+    const auto longueur = juce::jmin (taille - 8, (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4));
+    int elements = 0;
+    for (int i = 0; i + 1 < longueur; ++i)
+        if (texte[i] == '<' && texte[i + 1] != '/' && ++elements > elementsMax)
+            return true;
+    return false;
+}
+
 // The text is a plain finite number, and nothing else.
 bool estNombreFini (const juce::String& texte, double& valeur)
 {
@@ -278,6 +297,9 @@ void ReverbeProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void ReverbeProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (tropDElements (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (arbre.state.getType()))
         return;

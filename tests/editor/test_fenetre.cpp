@@ -77,6 +77,17 @@ juce::String texteBouton (ReverbeEditor::Bouton& b)
     return b.versTexte (b.curseur.getValue());
 }
 
+// Counts the repaint requests a component receives (JUCE hands them to the
+// component's cached image, with or without a window on the screen).
+struct Repeints : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++entiers; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override {}
+    int entiers = 0;
+};
+
 struct Fenetre : ::testing::Test
 {
     Fenetre() { processeur.prepareToPlay (48000.0, 480); }
@@ -168,6 +179,68 @@ TEST_F (Fenetre, PremierTicPuisRienSansChangement)
     EXPECT_EQ (e.messageAuto, "Auto : essai.");
     processeur.reglageAuto.definirStatut ("Auto : essai.");
     EXPECT_EQ (e.actualiser(), 0);
+}
+
+// The PRE-DELAY and MIX knobs show the pill's and the switch's new value at
+// once, whoever changed it; so does the display's pre-delay tag, also when
+// the note time equals the free pre-delay (the settings snapshot stays put).
+TEST_F (Fenetre, BoutonsRemplacesRepeintsAuChangement)
+{
+    ReverbeEditor e (processeur);
+    regler (processeur, "predelai", 125.0f);
+    e.actualiser();
+    auto* predelai = new Repeints;
+    auto* mix = new Repeints;
+    auto* ecran = new Repeints;
+    e.boutonPredelai->setCachedComponentImage (predelai);
+    e.boutonMix->setCachedComponentImage (mix);
+    e.ecran->setCachedComponentImage (ecran);
+    predelai->entiers = mix->entiers = ecran->entiers = 0; // installing one repaints
+
+    regler (processeur, "synchro", 4.0f);
+    EXPECT_EQ (predelai->entiers, 1);
+    EXPECT_EQ (ecran->entiers, 1);
+    EXPECT_EQ (mix->entiers, 0);
+    EXPECT_EQ (texteBouton (*e.boutonPredelai), "125 ms");
+    EXPECT_EQ (e.actualiser() & ReverbeEditor::repeintEcran, 0);
+
+    e.interrupteur->attache.setValueAsCompleteGesture (1.0f);
+    EXPECT_EQ (mix->entiers, 1);
+    EXPECT_EQ (texteBouton (*e.boutonMix), "100 %");
+    regler (processeur, "toutwet", 0.0f);
+    EXPECT_EQ (mix->entiers, 2);
+    EXPECT_EQ (texteBouton (*e.boutonMix), "25 %");
+    EXPECT_EQ (predelai->entiers, 1);
+
+    e.boutonPredelai->setCachedComponentImage (nullptr);
+    e.boutonMix->setCachedComponentImage (nullptr);
+    e.ecran->setCachedComponentImage (nullptr);
+}
+
+// The tooltip window shows the tooltip of the component under the mouse: over
+// every control, that component carries the control's own text.
+TEST_F (Fenetre, BullesSousLaSouris)
+{
+    ReverbeEditor e (processeur);
+    e.setVisible (true); // as the host shows it (only visible components are found)
+    std::vector<std::pair<juce::SettableTooltipClient*, juce::Point<int>>> sous {
+        { e.ecran.get(), e.ecran->getBounds().getCentre() },
+        { e.types.get(), e.types->getBounds().getCentre() },
+        { e.synchro.get(), e.synchro->getBounds().getCentre() },
+        { e.interrupteur.get(), e.interrupteur->getPosition() + juce::Point<int> (72, 38) },
+        { e.boutonAuto.get(), e.boutonAuto->getBounds().getCentre() },
+    };
+    for (auto* b : { e.boutonDuree.get(), e.boutonPredelai.get(), e.boutonTaille.get(), e.boutonAigus.get(),
+                     e.boutonGraves.get(), e.boutonLargeur.get(), e.boutonDucking.get(), e.boutonMix.get() })
+        sous.push_back ({ b, b->getPosition() + juce::Point<int> (b->getWidth() / 2, b->grand ? 104 : 58) });
+
+    for (auto [controle, point] : sous)
+    {
+        auto* client = dynamic_cast<juce::TooltipClient*> (e.getComponentAt (point));
+        ASSERT_NE (client, nullptr) << point.toString();
+        EXPECT_TRUE (controle->getTooltip().isNotEmpty()) << point.toString();
+        EXPECT_EQ (client->getTooltip(), controle->getTooltip()) << point.toString();
+    }
 }
 
 TEST_F (Fenetre, Disposition)

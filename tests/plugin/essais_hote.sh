@@ -5,8 +5,25 @@ set -euo pipefail
 hote=$1
 bundle=$2
 cas=$3
-# No window is opened: keep off any X display the caller may have.
-unset DISPLAY
+# No window is opened. Without DISPLAY JUCE opens ":0", whatever server runs
+# there (another test's private Xvfb may come and go under a parallel ctest):
+# point it at a display that cannot exist.
+export DISPLAY=:-1
+
+# Each instance joins the instance network. Keep it off the default ports,
+# where a leader may be running on this machine (its "regler" would change
+# the values checked here): a base whose six ports nobody listens on, below
+# the network tests' own ranges (20000 up) and the system's ephemeral ports.
+ecoute() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+for essai in $(seq 0 49); do
+  base=$(( 10000 + ($$ * 7 + essai * 613) % 9990 ))
+  libre=oui
+  for p in $(seq "$base" $((base + 5))); do
+    if ecoute "$p"; then libre=non; break; fi
+  done
+  [ $libre = oui ] && break
+done
+export VELMORA_PORT_ESSAI=$base
 dossier=$(mktemp -d)
 trap 'rm -rf "$dossier"' EXIT
 
@@ -74,6 +91,12 @@ parametres)
     'parametre 2 "Pre-Delay" defaut="20" texte="150" label="ms" pas=2147483647' \
     'parametre 3 "Pre-Delay Sync" defaut="Off" texte="1/16" label="" pas=6' \
     'parametre 10 "100% Wet" defaut="Off" texte="On" label="" pas=2'
+  # A text the parameter does not know is refused, not taken as its minimum.
+  for r in type=Hal synchro=1/12 toutwet=Oui duree=lent mix=; do
+    rc=0
+    "$hote" infos "$bundle" "$r" >/dev/null 2>"$dossier/erreur" || rc=$?
+    [ $rc = 1 ] && grep -q "valeur inconnue" "$dossier/erreur" || echoue "reglage $r: code $rc"
+  done
   ;;
 dispositions)
   s=$("$hote" infos "$bundle")
@@ -94,6 +117,19 @@ rendu)
     qdb=$(sed -n 's/.*queue_db=//p' <<<"$s")
     awk -v q="$qdb" 'BEGIN { exit !(q > -100) }' || echoue "pas de queue de reverbe ($canaux canaux): $qdb dB"
     [ -s "$dossier/sortie$canaux.wav" ] || echoue "aucun fichier rendu"
+  done
+  # An input that is missing or not a WAV file is an error, not a crash.
+  echo "pas un fichier WAV" >"$dossier/texte.wav"
+  for f in absent.wav texte.wav; do
+    rc=0
+    "$hote" rendre "$bundle" "$dossier/$f" "$dossier/sortie.wav" 2>"$dossier/erreur" || rc=$?
+    [ $rc = 1 ] && grep -q "illisible" "$dossier/erreur" || echoue "entree $f: code $rc"
+  done
+  # So is a generated file at a sample rate that gives no sane length.
+  for f in -44100 0; do
+    rc=0
+    "$hote" impulsion "$dossier/imp.wav" --frequence=$f 2>"$dossier/erreur" || rc=$?
+    [ $rc = 1 ] && grep -q "hors bornes" "$dossier/erreur" || echoue "frequence $f: code $rc"
   done
   ;;
 etat)

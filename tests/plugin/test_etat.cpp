@@ -96,6 +96,9 @@ TEST (Etat, BlocsRefuses)
         { "longueur negative", bloc (xml ("ORVANE", "4.0"), -5) },
         { "pas du XML", bloc ("ceci n'est pas du XML") },
         { "autre racine", bloc (xml ("AUTRE", "4.0")) },
+        // Nested deeply enough to exhaust the stack of a recursive parser.
+        { "imbrication profonde", bloc ("<ORVANE>" + juce::String::repeatedString ("<x>", 100000)
+                                        + juce::String::repeatedString ("</x>", 100000) + "</ORVANE>") },
     };
     for (const auto& c : table)
     {

@@ -164,8 +164,8 @@ TEST (Parametres, LireReglages)
 
     auto regler = [&p] (const char* id, float brut)
     {
-        auto& r = parametre (p, id);
-        r.setValueNotifyingHost (r.convertTo0to1 (brut));
+        auto& q = parametre (p, id);
+        q.setValueNotifyingHost (q.convertTo0to1 (brut));
     };
 
     // 1/16 with no tempo from the host: 120 BPM.
@@ -189,4 +189,48 @@ TEST (Parametres, LireReglages)
     EXPECT_EQ (s.type, 3);
     EXPECT_FLOAT_EQ (s.duree, 4.27f);
     EXPECT_TRUE (s.toutwet);
+}
+
+// Raw values between the parameters' steps (as a host or a restored state
+// may leave them): the numbers round halves away from zero, the type and the
+// sync index halves to even; indices out of range are bounded.
+TEST (Parametres, LireReglagesArrondis)
+{
+    struct Cas
+    {
+        int index;
+        float brut;
+        float (*champ) (const Reglages&);
+        float attendu;
+    };
+    const auto type = [] (const Reglages& r) { return (float) r.type; };
+    const auto duree = [] (const Reglages& r) { return r.duree; };
+    const auto predelai = [] (const Reglages& r) { return r.predelai; };
+    const auto taille = [] (const Reglages& r) { return r.taille; };
+    const auto aigus = [] (const Reglages& r) { return r.aigus; };
+    const auto graves = [] (const Reglages& r) { return r.graves; };
+    const auto largeur = [] (const Reglages& r) { return r.largeur; };
+    const auto ducking = [] (const Reglages& r) { return r.ducking; };
+    const auto mix = [] (const Reglages& r) { return r.mix; };
+    const auto toutwet = [] (const Reglages& r) { return r.toutwet ? 1.0f : 0.0f; };
+    const Cas table[] = {
+        { parType, 2.5f, type, 2.0f },      { parType, 1.5f, type, 2.0f },
+        { parType, -1.0f, type, 0.0f },     { parType, 7.0f, type, 3.0f },
+        { parDuree, 4.267f, duree, 4.27f }, { parPredelai, 37.26f, predelai, 37.3f },
+        { parTaille, 2.5f, taille, 3.0f },  { parAigus, 1000.5f, aigus, 1001.0f },
+        { parGraves, 20.5f, graves, 21.0f }, { parLargeur, 49.5f, largeur, 50.0f },
+        { parDucking, 0.5f, ducking, 1.0f }, { parMix, 24.5f, mix, 25.0f },
+        { parMix, 24.4f, mix, 24.0f },
+        { parToutwet, 0.5f, toutwet, 0.0f }, { parToutwet, 0.6f, toutwet, 1.0f },
+        // Sync index: 4.5 is 1/16 (to even), above 5 is 1/8, below 0 is off.
+        { parSynchro, 4.5f, predelai, 125.0f }, { parSynchro, 9.0f, predelai, 250.0f },
+        { parSynchro, -1.0f, predelai, 20.0f }, { parSynchro, 0.4f, predelai, 20.0f },
+    };
+
+    for (const auto& c : table)
+    {
+        ReverbeProcessor p;
+        p.valeursBrutes[(size_t) c.index]->store (c.brut);
+        EXPECT_FLOAT_EQ (c.champ (p.lireReglages()), c.attendu) << idsParametres[(size_t) c.index] << " " << c.brut;
+    }
 }

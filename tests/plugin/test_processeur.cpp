@@ -155,6 +155,61 @@ TEST (Processeur, BlocLongEnTroncons)
     EXPECT_EQ (e.p.compteurHistorique.load(), 3000 / 441);
 }
 
+// The history entries and the measurement sums are folded from the engine's
+// per-sample measures: mean power in dB per 441-sample step, the step's
+// largest ducking, and plain sums over every sample; steps straddle blocks.
+TEST (Processeur, HistoriquesEtSommesDesMesuresDuMoteur)
+{
+    constexpr int bloc = 300, total = 441 * 6 + 123;
+    Prepare e (2, bloc);
+    e.p.arbre.getParameter ("ducking")->setValueNotifyingHost (0.8f);
+    const auto r = e.p.lireReglages();
+    const auto entree = bruit (2, total, 0.5f);
+    e.jouer (total, bloc, &entree);
+
+    MoteurReverbe m;
+    m.preparer (frequence, bloc, 2);
+    auto copie = entree;
+    std::vector<float> es, ws, ds;
+    float tampons[3][1024];
+    for (int debut = 0; debut < total; debut += bloc)
+    {
+        const auto k = juce::jmin (bloc, total - debut);
+        float* canaux[2] = { copie.getWritePointer (0) + debut, copie.getWritePointer (1) + debut };
+        m.traiter (canaux, 2, k, r, tampons[0], tampons[1], tampons[2]);
+        es.insert (es.end(), tampons[0], tampons[0] + k);
+        ws.insert (ws.end(), tampons[1], tampons[1] + k);
+        ds.insert (ds.end(), tampons[2], tampons[2] + k);
+    }
+
+    // Below 1e-12 (the reverb before its pre-delay has passed) reads -120.
+    const auto niveau = [] (double s) { return s / 441 > 1e-12 ? (float) (10 * std::log10 (s / 441)) : -120.0f; };
+    ASSERT_EQ (e.p.compteurHistorique.load(), 6);
+    float plusGrandDucking = 0.0f;
+    for (size_t pas = 0; pas < 6; ++pas)
+    {
+        double se = 0, sw = 0;
+        float dmax = 0.0f;
+        for (size_t i = pas * 441; i < (pas + 1) * 441; ++i)
+        {
+            se += es[i];
+            sw += ws[i];
+            dmax = std::max (dmax, ds[i]);
+        }
+        EXPECT_FLOAT_EQ (e.p.historiqueEntree[pas].load(), niveau (se)) << pas;
+        EXPECT_FLOAT_EQ (e.p.historiqueReverbe[pas].load(), niveau (sw)) << pas;
+        EXPECT_EQ (e.p.historiqueDucking[pas].load(), dmax) << pas;
+        plusGrandDucking = std::max (plusGrandDucking, dmax);
+    }
+    EXPECT_GT (plusGrandDucking, 0.0f);
+
+    const auto somme = [] (const std::vector<float>& v) { double s = 0; for (auto x : v) s += x; return s; };
+    EXPECT_NEAR (e.p.sommeEntree.load(), somme (es), 1e-9 * somme (es));
+    EXPECT_NEAR (e.p.sommeReverbe.load(), somme (ws), 1e-9 * somme (ws));
+    EXPECT_NEAR (e.p.sommeDucking.load(), somme (ds), 1e-9 * somme (ds) + 1e-12);
+    EXPECT_EQ (e.p.nombreEchantillons.load(), total);
+}
+
 // One entry per 441 samples at 44.1 kHz, whatever the host block size.
 TEST (Processeur, UnPasParDixMillisecondes)
 {
@@ -171,6 +226,37 @@ TEST (Processeur, UnPasParDixMillisecondes)
     e96.p.prepareToPlay (96000.0, 512);
     e96.jouer (960 * 3, 512);
     EXPECT_EQ (e96.p.compteurHistorique.load(), 3);
+}
+
+// A host that prepares with a sample rate of 0, a negative or non-finite one,
+// or a block size of 0, still gets finite audio and a history step of at
+// least one sample.
+TEST (Processeur, FrequencesAberrantes)
+{
+    const struct
+    {
+        double frequence;
+        int bloc, pasAttendus;
+    } table[] = {
+        { 0.0, 512, 2048 },
+        { -44100.0, 512, 2048 },
+        { std::numeric_limits<double>::quiet_NaN(), 512, 2048 },
+        { std::numeric_limits<double>::infinity(), 512, 2048 },
+        { 44100.0, 0, 2048 / 441 },
+    };
+    for (const auto& c : table)
+    {
+        Prepare e (2, 512);
+        e.p.prepareToPlay (c.frequence, c.bloc);
+        auto entree = bruit (2, 2048, 0.3f);
+        auto sortie = entree;
+        e.p.processBlock (sortie, e.midi);
+        EXPECT_EQ (e.p.compteurHistorique.load(), c.pasAttendus) << c.frequence;
+        for (int canal = 0; canal < 2; ++canal)
+            for (int i = 0; i < 2048; ++i)
+                ASSERT_TRUE (std::isfinite (sortie.getSample (canal, i))) << c.frequence << " " << i;
+        EXPECT_GT (sortie.getMagnitude (0, 2048), 0.0f) << c.frequence;
+    }
 }
 
 TEST (Processeur, SilenceDonneMoins120)

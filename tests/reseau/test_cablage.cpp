@@ -185,9 +185,11 @@ TEST (Cablage, AnnonceEtReglerParLeReseau)
 
     // The track name: none reported, then the same name twice.
     const auto avant = c.changements;
-    p.updateTrackProperties ({});
-    p.updateTrackProperties ({ juce::String::fromUTF8 ("Lead \xc3\xa9") });
-    p.updateTrackProperties ({ juce::String::fromUTF8 ("Lead \xc3\xa9") });
+    juce::AudioProcessor::TrackProperties proprietes;
+    p.updateTrackProperties (proprietes);
+    proprietes.name = juce::String::fromUTF8 ("Lead \xc3\xa9");
+    p.updateTrackProperties (proprietes);
+    p.updateTrackProperties (proprietes);
     ASSERT_TRUE (attendreQue ([&] { return f.piste == juce::String::fromUTF8 ("Lead \xc3\xa9"); }));
     essais::pomper (300);
     EXPECT_EQ (c.changements, avant + 1);
@@ -274,7 +276,7 @@ TEST (Cablage, MesuresSeulementApresUnSignalRecent)
 
 TEST (Cablage, ArretRapideDuProcesseur)
 {
-    ASSERT_EQ (essais::filsDuReseau(), 0);
+    ASSERT_TRUE (attendreQue ([] { return essais::filsDuReseau() == 0; }, 2000)); // threads of earlier tests end
 
     {
         // No leader: the member waits 2000 ms between two scans.

@@ -180,7 +180,7 @@ TEST (Membre, RegleretAutresMessages)
 
 TEST (Membre, ArretRapideEtSansFilRestant)
 {
-    ASSERT_EQ (essais::filsDuReseau(), 0);
+    ASSERT_TRUE (attendreQue ([] { return essais::filsDuReseau() == 0; }, 2000)); // threads of earlier tests end
     const int base = essais::plageLibre();
 
     {

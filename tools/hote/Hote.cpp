@@ -57,8 +57,20 @@ bool appliquerReglage (juce::AudioPluginInstance& instance, const juce::String& 
         return false;
     }
 
+    // The plug-in turns a text it does not know into the range's start (a
+    // choice's first entry, a float's minimum): refuse it here instead, so
+    // that a mistyped setting never passes for an applied one.
     auto* p = parametres[index];
-    p->setValue (p->getValueForText (texte));
+    const auto valeur = p->getValueForText (texte);
+    const bool connu = p->isDiscrete() ? p->getText (valeur, 100).equalsIgnoreCase (texte)
+                                       : texte.isNotEmpty() && texte.containsOnly ("0123456789.-+eE")
+                                             && std::isfinite (texte.getDoubleValue());
+    if (! connu)
+    {
+        erreur = "valeur inconnue pour " + id + " : " + texte;
+        return false;
+    }
+    p->setValue (valeur);
     return true;
 }
 
@@ -206,7 +218,10 @@ double niveauDb (const juce::AudioBuffer<float>& audio, int debut, int fin)
 bool lireWav (const juce::File& fichier, juce::AudioBuffer<float>& audio, double& frequence, juce::String& erreur)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> lecteur (wav.createReaderFor (fichier.createInputStream().release(), true));
+    // The WAV reader reads from the stream it is given without checking it:
+    // a missing or unreadable file must not reach it.
+    auto flux = fichier.createInputStream();
+    std::unique_ptr<juce::AudioFormatReader> lecteur (flux != nullptr ? wav.createReaderFor (flux.release(), true) : nullptr);
     if (lecteur == nullptr || lecteur->numChannels < 1 || lecteur->numChannels > 2)
     {
         erreur = "fichier WAV mono ou stereo illisible : " + fichier.getFullPathName();

@@ -54,7 +54,19 @@ struct Arguments
     {
         return option (cle) ? options[cle].getDoubleValue() : defaut;
     }
+    // A count bounded before it becomes an int (a cast of a huge value is undefined).
+    int entier (const juce::String& cle, int defaut, int bas, int haut) const
+    {
+        return (int) juce::jlimit ((double) bas, (double) haut, nombre (cle, defaut));
+    }
 };
+
+// The generated files' sample rate: a buffer of a negative or absurd length
+// must never be asked for.
+bool frequenceValide (double frequence)
+{
+    return frequence >= 1000.0 && frequence <= 768000.0;
+}
 
 int echec (const juce::String& message)
 {
@@ -133,7 +145,7 @@ int rendreFichier (const Arguments& a)
     if (a.option ("tempo"))
         tete.tempo = a.nombre ("tempo", 120.0);
 
-    const auto bloc = juce::jlimit (1, 65536, (int) a.nombre ("bloc", 512));
+    const auto bloc = a.entier ("bloc", 512, 1, 65536);
     const auto rendu = rendre (*s.instance, entree, frequence, bloc, tete);
     if (! ecrireWav (fichier (a.mot (2)), rendu.sortie, frequence, erreur))
         return echec (erreur);
@@ -179,6 +191,8 @@ int charger (const Arguments& a)
 int demo (const Arguments& a)
 {
     const auto frequence = a.nombre ("frequence", 44100.0);
+    if (! frequenceValide (frequence))
+        return echec ("frequence hors bornes (1000 a 768000 Hz) : " + a.options["frequence"]);
     juce::String erreur;
     if (! ecrireWav (fichier (a.mot (0)), phraseDemo (frequence), frequence, erreur))
         return echec (erreur);
@@ -188,7 +202,9 @@ int demo (const Arguments& a)
 int impulsionFichier (const Arguments& a)
 {
     const auto frequence = a.nombre ("frequence", 44100.0);
-    const auto canaux = juce::jlimit (1, 2, (int) a.nombre ("canaux", 2));
+    if (! frequenceValide (frequence))
+        return echec ("frequence hors bornes (1000 a 768000 Hz) : " + a.options["frequence"]);
+    const auto canaux = a.entier ("canaux", 2, 1, 2);
     juce::String erreur;
     if (! ecrireWav (fichier (a.mot (0)), impulsion (frequence, canaux, 0.25), frequence, erreur))
         return echec (erreur);
@@ -240,7 +256,11 @@ int jouer (const Arguments& a)
         return echec (s.erreur);
 
     if (a.option ("piste"))
-        s.instance->updateTrackProperties ({ a.options["piste"] });
+    {
+        juce::AudioProcessor::TrackProperties piste;
+        piste.name = a.options["piste"];
+        s.instance->updateTrackProperties (piste);
+    }
 
     juce::AudioProcessor::BusesLayout bus;
     bus.inputBuses.add (juce::AudioChannelSet::stereo());
