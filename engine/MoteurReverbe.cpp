@@ -158,6 +158,49 @@ inline void lireCubiques (const float* R, int pas, int masque, const double* pos
         sorties[k] = cubique (y[k][0], y[k][1], y[k][2], y[k][3], t[k]);
 }
 
+// Longest run between two control ticks.
+constexpr int longueurRun = 32;
+
+// One early-reflection tap over a run of samples: acc[n] += gain × the
+// interpolated read at (we0 + n) - (retard + profondeur × lfo[n]), the write
+// index masked as the sample loop has it. Running one tap over the whole run
+// (rather than all taps of one sample) makes the arithmetic vector code, and
+// while the read advances one sample per sample its four points for every
+// sample come from one contiguous window. Each sample still adds its taps in
+// order, so the sums are those of a sample-by-sample loop.
+inline void ajouterTap (const float* R, int masque, int we0, int nombre, double retard, double profondeur,
+                        const double* lfo, double gain, double* acc)
+{
+    alignas (32) double t[longueurRun];
+    alignas (32) int base[longueurRun];
+    for (int n = 0; n < nombre; ++n)
+    {
+        const double p = (double) ((we0 + n) & masque) - (retard + profondeur * lfo[n]);
+        // floor without a library call, as in lireCubiques.
+        double e = (p + 6755399441055744.0) - 6755399441055744.0;
+        e -= (e > p) ? 1.0 : 0.0;
+        t[n] = p - e;
+        base[n] = ((int) e - 1) & masque;
+    }
+    bool contigu = base[0] + nombre + 2 <= masque;
+    for (int n = 1; n < nombre; ++n)
+        contigu &= base[n] == base[0] + n;
+    if (contigu)
+    {
+        const float* y = R + base[0];
+        for (int n = 0; n < nombre; ++n)
+            acc[n] += cubique (y[n], y[n + 1], y[n + 2], y[n + 3], t[n]) * gain;
+    }
+    else
+    {
+        for (int n = 0; n < nombre; ++n)
+        {
+            const int b = base[n];
+            acc[n] += cubique (R[b], R[(b + 1) & masque], R[(b + 2) & masque], R[(b + 3) & masque], t[n]) * gain;
+        }
+    }
+}
+
 // Orthonormal Walsh-Hadamard transform of 16 values: butterflies at strides
 // 1, 2, 4 and 8, then the scale 1/4.
 inline void hadamard16 (double* v)
@@ -677,9 +720,11 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                                                    float* duckingDb)
 {
     constexpr int L = nombreLignes;
+    constexpr int S = intervalleControle;
     const int masqueP = masquePre, masqueE = masquePrecoces, masqueM = masqueLignes;
     const std::size_t tailleLigne = (std::size_t) masqueLignes + 1;
     float* const memoire = memoireLignes.data();
+    const int margePrecoces = (int) std::ceil (profondeurPrecoces);
 
     int i = 0;
     while (i < sampleCount)
@@ -691,10 +736,29 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
             reductionDb = std::max (0.0, -20 * std::log10 (std::max (1e-6, gainDucking)));
         }
         // Until the next control tick nothing below changes but the per-sample
-        // state, so the lines run from local arrays that the compiler can keep
-        // in vector registers.
-        const int fin = std::min (sampleCount, i + (intervalleControle - phase));
-        compteurEchantillons += fin - i;
+        // state, so the run is processed stage by stage from local arrays.
+        int fin = std::min (sampleCount, i + (intervalleControle - phase));
+
+        // A line crossfade that ends inside the run cuts it there: the samples
+        // after it read only the new geometry.
+        const bool X = fonduLignes < 1;
+        alignas (32) double fondus[S];
+        if (X)
+        {
+            double f = fonduLignes;
+            for (int n = i; n < fin; ++n)
+            {
+                fondus[n - i] = f;
+                f += pasFonduLignes;
+                if (f >= 1)
+                {
+                    fin = n + 1;
+                    break;
+                }
+            }
+        }
+        const int nombre = fin - i;
+        compteurEchantillons += nombre;
 
         alignas (16) double lfoC[L], lfoS[L], pasC[L], pasS[L], lon[L], lonN[L];
         alignas (16) double b0G[L], b1G[L], a1G[L], b0A[L], b1A[L], a1A[L], etG[L], etA[L], gainL[L];
@@ -721,15 +785,20 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
         const double niveauPrecoces = lisses[7], niveauQueue = lisses[11] * lisses[8];
         const double kEch = coefEchantillon, profM = profondeurMod, profE = profondeurPrecoces;
 
-        for (; i < fin; ++i)
+        // Pass 1, sample by sample: input filters, pre-delay, the all-pass
+        // chains and the LFO rotors (each sample's values before its rotation
+        // are kept per line for the taps and the line reads).
+        alignas (32) double lfoSinus[L][S], lfoCosinus[L][S];
+        alignas (32) double apres4[2][S], diffuse[2][S];
+        for (int n = 0; n < nombre; ++n)
         {
-            const double xL = gauche[i];
-            const double xR = stereo ? (double) droite[i] : xL;
+            const double xL = gauche[i + n];
+            const double xR = stereo ? (double) droite[i + n] : xL;
             const double entree[2] = { borner (xL, -10000, 10000, 0), borner (xR, -10000, 10000, 0) };
 
             const double p = stereo ? 0.5 * (entree[0] * entree[0] + entree[1] * entree[1]) : entree[0] * entree[0];
             if (puissanceEntree != nullptr)
-                puissanceEntree[i] = (float) p;
+                puissanceEntree[i + n] = (float) p;
 
             enveloppe += (p - enveloppe) * (p > enveloppe ? attaqueEnveloppe : relacheEnveloppe);
 
@@ -737,12 +806,9 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
             diffusion2 += (cible2 - diffusion2) * kEch;
             const double gainsEtages[6] = { diffusion1, diffusion1, 0.7 * diffusion1, 0.7 * diffusion1, diffusion2, diffusion2 };
 
-            const bool X = fonduLignes < 1;
-            const double fondu = fonduLignes;
-            const int we = ecriturePrecoces;
             // Both channel paths side by side: they share nothing, and running
             // them together lets the two dependency chains overlap.
-            double y[2], z[2], a[2], diffuse[2], precoces[2];
+            double y[2], z[2], a[2];
             for (int c = 0; c < 2; ++c)
             {
                 const double x = entree[c];
@@ -793,55 +859,12 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                 }
                 if (j == 3)
                     for (int c = 0; c < 2; ++c)
-                        anneauxPrecoces[c][(std::size_t) we] = (float) nettoyer (v[c]);
+                        apres4[c][n] = v[c];
             }
-            diffuse[0] = v[0];
-            diffuse[1] = v[1];
-
-            // Early reflections: the direct tap as is, the others read with a
-            // small modulation from the line LFOs (sine for the left channel's
-            // first 16 taps, cosine for the right's, the other way round
-            // beyond).
-            const float* const anneaux[2] = { anneauxPrecoces[0].data(), anneauxPrecoces[1].data() };
-            auto sommes = [&] (const int (*retards)[maxTaps], const double (*gains)[maxTaps], int nombre, double* er)
-            {
-                // Entry k - 1 is tap k. The reads run over a multiple of 4
-                // entries so that they stay vector code; the padding repeats
-                // a valid position and is never summed.
-                alignas (32) double positions[2][maxTaps], valeurs[2][maxTaps];
-                const int lus = nombre - 1, arrondi = (lus + 3) & ~3;
-                for (int k = 1; k < nombre; ++k)
-                {
-                    const double lS = k < 16 ? lfoS[k] : lfoC[k - 16];
-                    const double lC = k < 16 ? lfoC[k] : lfoS[k - 16];
-                    positions[0][k - 1] = we - (retards[0][k] + profE * lS);
-                    positions[1][k - 1] = we - (retards[1][k] + profE * lC);
-                }
-                for (int k = lus; k < arrondi; ++k)
-                    positions[0][k] = positions[1][k] = we;
-                for (int c = 0; c < 2; ++c)
-                {
-                    lireCubiques<maxTaps> (anneaux[c], 0, masqueE, positions[c], arrondi, valeurs[c]);
-                    er[c] = anneaux[c][(we - retards[c][0]) & masqueE] * gains[c][0];
-                }
-                for (int k = 1; k < nombre; ++k)
-                {
-                    er[0] += valeurs[0][k - 1] * gains[0][k];
-                    er[1] += valeurs[1][k - 1] * gains[1][k];
-                }
-            };
-            sommes (retardsTaps, gainsTaps, nombreTaps, precoces);
-            if (X)
-            {
-                double nouveaux[2];
-                sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, nouveaux);
-                for (int c = 0; c < 2; ++c)
-                    precoces[c] = precoces[c] + (nouveaux[c] - precoces[c]) * fondu;
-            }
+            diffuse[0][n] = v[0];
+            diffuse[1][n] = v[1];
 
             ecriturePre = (ecriturePre + 1) & masqueP;
-            ecriturePrecoces = (ecriturePrecoces + 1) & masqueE;
-
             if (fonduPre < 1)
             {
                 fonduPre += pasFonduPre;
@@ -852,49 +875,123 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                 }
             }
 
-            // The 16 lines: LFO rotation, modulated reads, decay filters.
+            for (int l = 0; l < L; ++l)
+            {
+                const double s0 = lfoS[l], c0 = lfoC[l];
+                lfoSinus[l][n] = s0;
+                lfoCosinus[l][n] = c0;
+                lfoC[l] = c0 * pasC[l] - s0 * pasS[l];
+                lfoS[l] = s0 * pasC[l] + c0 * pasS[l];
+            }
+        }
+
+        // Pass 2: early reflections. The direct tap as is, the others read
+        // with a small modulation from the line LFOs (sine for the left
+        // channel's first 16 taps, cosine for the right's, the other way
+        // round beyond). No tap reaches back to where this run writes, so the
+        // run's samples are stored first and every tap is read over the whole
+        // run at once; otherwise sample by sample, each write before its reads.
+        const int we0 = ecriturePrecoces;
+        const float* const anneaux[2] = { anneauxPrecoces[0].data(), anneauxPrecoces[1].data() };
+        alignas (32) double precoces[2][S], nouveaux[2][S];
+        auto sommes = [&] (const int (*retards)[maxTaps], const double (*gains)[maxTaps], int taps, int n0,
+                           int compte, double (*er)[S])
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                const float* R = anneaux[c];
+                for (int n = n0; n < n0 + compte; ++n)
+                    er[c][n] = R[(((we0 + n) & masqueE) - retards[c][0]) & masqueE] * gains[c][0];
+                for (int k = 1; k < taps; ++k)
+                {
+                    const double* lfo = ((k < 16) == (c == 0)) ? lfoSinus[k & 15] : lfoCosinus[k & 15];
+                    ajouterTap (R, masqueE, we0 + n0, compte, retards[c][k], profE, lfo + n0, gains[c][k], er[c] + n0);
+                }
+            }
+        };
+        auto ecrire = [&] (int n)
+        {
+            for (int c = 0; c < 2; ++c)
+                anneauxPrecoces[c][(std::size_t) ((we0 + n) & masqueE)] = (float) nettoyer (apres4[c][n]);
+        };
+        int plusLoin = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < nombreTaps; ++k)
+                plusLoin = std::max (plusLoin, retardsTaps[c][k]);
+        if (X)
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < nombreTapsNouveau; ++k)
+                    plusLoin = std::max (plusLoin, retardsTapsNouveaux[c][k]);
+        if (plusLoin + margePrecoces + nombre < masqueE)
+        {
+            for (int n = 0; n < nombre; ++n)
+                ecrire (n);
+            sommes (retardsTaps, gainsTaps, nombreTaps, 0, nombre, precoces);
+            if (X)
+                sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, 0, nombre, nouveaux);
+        }
+        else
+        {
+            for (int n = 0; n < nombre; ++n)
+            {
+                ecrire (n);
+                sommes (retardsTaps, gainsTaps, nombreTaps, n, 1, precoces);
+                if (X)
+                    sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, n, 1, nouveaux);
+            }
+        }
+        if (X)
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < nombre; ++n)
+                    precoces[c][n] = precoces[c][n] + (nouveaux[c][n] - precoces[c][n]) * fondus[n];
+        ecriturePrecoces = (we0 + nombre) & masqueE;
+
+        // Pass 3, sample by sample: the 16 lines, then width, ducking and mix.
+        for (int n = 0; n < nombre; ++n)
+        {
+            const int ie = i + n;
+            const double fondu = fonduLignes;
+
+            // Modulated reads and decay filters.
             const int w = ecritureLignes;
             alignas (16) double sinus[L], positions[L], o[L];
-            for (int n = 0; n < L; ++n)
+            for (int l = 0; l < L; ++l)
             {
-                sinus[n] = lfoS[n];
-                const double c0 = lfoC[n];
-                lfoC[n] = c0 * pasC[n] - sinus[n] * pasS[n];
-                lfoS[n] = sinus[n] * pasC[n] + c0 * pasS[n];
-                positions[n] = w - (lon[n] + profM * sinus[n]);
+                sinus[l] = lfoSinus[l][n];
+                positions[l] = w - (lon[l] + profM * sinus[l]);
             }
             lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o);
             if (X)
             {
                 alignas (16) double o2[L];
-                for (int n = 0; n < L; ++n)
-                    positions[n] = w - (lonN[n] + profM * sinus[n]);
+                for (int l = 0; l < L; ++l)
+                    positions[l] = w - (lonN[l] + profM * sinus[l]);
                 lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o2);
-                for (int n = 0; n < L; ++n)
-                    o[n] = o[n] + (o2[n] - o[n]) * fondu;
+                for (int l = 0; l < L; ++l)
+                    o[l] = o[l] + (o2[l] - o[l]) * fondu;
             }
-            for (int n = 0; n < L; ++n)
+            for (int l = 0; l < L; ++l)
             {
-                const double y = o[n];
-                const double tg = b0G[n] * y + etG[n];
-                etG[n] = b1G[n] * y - a1G[n] * tg;
-                const double u = b0A[n] * tg + etA[n];
-                etA[n] = b1A[n] * tg - a1A[n] * u;
-                o[n] = u * gainL[n];
+                const double y = o[l];
+                const double tg = b0G[l] * y + etG[l];
+                etG[l] = b1G[l] * y - a1G[l] * tg;
+                const double u = b0A[l] * tg + etA[l];
+                etA[l] = b1A[l] * tg - a1A[l] * u;
+                o[l] = u * gainL[l];
             }
 
             double sommeL = 0, sommeR = 0;
-            for (int n = 0; n < L; ++n)
+            for (int l = 0; l < L; ++l)
             {
-                sommeL += signesGauche[n] * o[n];
-                sommeR += signesDroite[n] * o[n];
+                sommeL += signesGauche[l] * o[l];
+                sommeR += signesDroite[l] * o[l];
             }
             const double qL = 0.25 * sommeL, qR = 0.25 * sommeR;
 
             hadamard16 (o);
-            for (int n = 0; n < L; ++n)
-                memoire[(std::size_t) n * tailleLigne + (std::size_t) w] =
-                    (float) nettoyer (o[n] + signesInjection[n] * injection * diffuse[n & 1]);
+            for (int l = 0; l < L; ++l)
+                memoire[(std::size_t) l * tailleLigne + (std::size_t) w] =
+                    (float) nettoyer (o[l] + signesInjection[l] * injection * diffuse[l & 1][n]);
             ecritureLignes = (w + 1) & masqueM;
 
             if (X)
@@ -905,13 +1002,13 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                     // The next sample reads only the new geometry.
                     fonduLignes = 1;
                     installerGeometrie();
-                    for (int n = 0; n < L; ++n)
-                        lon[n] = lonN[n];
+                    for (int l = 0; l < L; ++l)
+                        lon[l] = lonN[l];
                 }
             }
 
-            const double wL = niveauPrecoces * precoces[0] + niveauQueue * qL;
-            const double wR = niveauPrecoces * precoces[1] + niveauQueue * qR;
+            const double wL = niveauPrecoces * precoces[0][n] + niveauQueue * qL;
+            const double wR = niveauPrecoces * precoces[1][n] + niveauQueue * qR;
 
             largeurCourante += (largeurCible - largeurCourante) * kEch;
             if (std::fabs (largeurCible - largeurCourante) < 1e-7)
@@ -927,39 +1024,42 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
             const double oR = (mid - side) * gainDucking;
 
             if (duckingDb != nullptr)
-                duckingDb[i] = (float) reductionDb;
+                duckingDb[ie] = (float) reductionDb;
 
             lisser (sec, secCible, kEch);
             lisser (mouille, mouilleCible, kEch);
 
+            const double xL = gauche[ie];
             if constexpr (stereo)
             {
+                const double xR = droite[ie];
                 if (puissanceMouillee != nullptr)
-                    puissanceMouillee[i] = (float) (0.5 * (mouille * mouille) * (oL * oL + oR * oR));
+                    puissanceMouillee[ie] = (float) (0.5 * (mouille * mouille) * (oL * oL + oR * oR));
                 // Mix 0 leaves the buffer untouched, bit for bit.
                 if (! (mouille == 0 && sec == 1))
                 {
-                    gauche[i] = (float) (xL * sec + oL * mouille);
-                    droite[i] = (float) (xR * sec + oR * mouille);
+                    gauche[ie] = (float) (xL * sec + oL * mouille);
+                    droite[ie] = (float) (xR * sec + oR * mouille);
                 }
             }
             else
             {
                 const double om = (oL + oR) * 0.7071067811865476;
                 if (puissanceMouillee != nullptr)
-                    puissanceMouillee[i] = (float) ((mouille * mouille) * (om * om));
+                    puissanceMouillee[ie] = (float) ((mouille * mouille) * (om * om));
                 if (! (mouille == 0 && sec == 1))
-                    gauche[i] = (float) (xL * sec + om * mouille);
+                    gauche[ie] = (float) (xL * sec + om * mouille);
             }
         }
 
-        for (int n = 0; n < L; ++n)
+        for (int l = 0; l < L; ++l)
         {
-            LigneRetard& l = lignes[n];
-            l.lfoCos = lfoC[n];
-            l.lfoSin = lfoS[n];
-            l.etatGrave = etG[n];
-            l.etatAigu = etA[n];
+            LigneRetard& ligne = lignes[l];
+            ligne.lfoCos = lfoC[l];
+            ligne.lfoSin = lfoS[l];
+            ligne.etatGrave = etG[l];
+            ligne.etatAigu = etA[l];
         }
+        i = fin;
     }
 }
