@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-// The sample loop is also built for AVX2 where the compiler can pick the
-// version at load time: wider vectors, the same operations in the same order
-// (no contraction into FMA), so both versions give the same bits.
+// The sample loop is also built for AVX-512 and AVX2 where the compiler can
+// pick the version at load time: wider vectors, the same operations in the
+// same order (no contraction into FMA), so every version gives the same bits.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define ORVANE_VERSIONS_SIMD __attribute__ ((target_clones ("avx2", "default"), flatten))
+#define ORVANE_VERSIONS_SIMD __attribute__ ((target_clones ("avx512f", "avx2", "default"), flatten))
 #define ORVANE_EN_LIGNE inline __attribute__ ((always_inline))
 #else
 #define ORVANE_VERSIONS_SIMD
@@ -182,10 +182,12 @@ inline void ajouterTap (const float* R, int masque, int we0, int nombre, double 
         t[n] = p - e;
         base[n] = ((int) e - 1) & masque;
     }
-    bool contigu = base[0] + nombre + 2 <= masque;
-    for (int n = 1; n < nombre; ++n)
-        contigu &= base[n] == base[0] + n;
-    if (contigu)
+    // Contiguous when every read starts one sample after the previous one
+    // (an or of differences, which stays vector code) and none wraps.
+    int ecart = 0;
+    for (int n = 0; n < nombre; ++n)
+        ecart |= (base[n] - n) ^ base[0];
+    if (ecart == 0 && base[0] + nombre + 2 <= masque)
     {
         const float* y = R + base[0];
         for (int n = 0; n < nombre; ++n)
