@@ -19,6 +19,24 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 
+// Four doubles handled as one value, element by element, for the loops that
+// the compiler would not turn into vector code on its own. GCC and Clang map
+// it to vector registers; elsewhere it is a plain array with the same
+// element-wise operations, so both give the same bits.
+#if defined(__GNUC__)
+typedef double Double4 __attribute__ ((vector_size (32)));
+#else
+struct Double4
+{
+    double v[4];
+    double& operator[] (int i) { return v[i]; }
+    double operator[] (int i) const { return v[i]; }
+};
+inline Double4 operator+ (Double4 a, Double4 b) { for (int i = 0; i < 4; ++i) a.v[i] += b.v[i]; return a; }
+inline Double4 operator- (Double4 a, Double4 b) { for (int i = 0; i < 4; ++i) a.v[i] -= b.v[i]; return a; }
+inline Double4 operator* (Double4 a, Double4 b) { for (int i = 0; i < 4; ++i) a.v[i] *= b.v[i]; return a; }
+#endif
+
 // Line placement: the i-th shortest length goes to line PERM[i].
 constexpr int PERM[16] = { 0, 9, 4, 13, 2, 11, 6, 15, 1, 8, 5, 12, 3, 10, 7, 14 };
 
@@ -877,15 +895,35 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                 }
             }
 
-            for (int l = 0; l < L; ++l)
-            {
-                const double s0 = lfoS[l], c0 = lfoC[l];
-                lfoSinus[l][n] = s0;
-                lfoCosinus[l][n] = c0;
-                lfoC[l] = c0 * pasC[l] - s0 * pasS[l];
-                lfoS[l] = s0 * pasC[l] + c0 * pasS[l];
-            }
         }
+        // The LFO rotors, whose values before each sample's rotation feed
+        // the taps and the line reads: rotated across the lines, then turned
+        // to one row per line for the taps, which run along the samples.
+        alignas (32) double sinusEch[S][L], cosinusEch[S][L];
+        for (int q = 0; q < L; q += 4)
+        {
+            Double4 c, s, pc, ps;
+            std::memcpy (&c, lfoC + q, sizeof c);
+            std::memcpy (&s, lfoS + q, sizeof s);
+            std::memcpy (&pc, pasC + q, sizeof pc);
+            std::memcpy (&ps, pasS + q, sizeof ps);
+            for (int n = 0; n < nombre; ++n)
+            {
+                std::memcpy (sinusEch[n] + q, &s, sizeof s);
+                std::memcpy (cosinusEch[n] + q, &c, sizeof c);
+                const Double4 c1 = c * pc - s * ps;
+                s = s * pc + c * ps;
+                c = c1;
+            }
+            std::memcpy (lfoC + q, &c, sizeof c);
+            std::memcpy (lfoS + q, &s, sizeof s);
+        }
+        for (int l = 0; l < L; ++l)
+            for (int n = 0; n < nombre; ++n)
+            {
+                lfoSinus[l][n] = sinusEch[n][l];
+                lfoCosinus[l][n] = cosinusEch[n][l];
+            }
 
         // Pass 2: early reflections. The direct tap as is, the others read
         // with a small modulation from the line LFOs (sine for the left
@@ -959,7 +997,7 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
             alignas (16) double sinus[L], positions[L], o[L];
             for (int l = 0; l < L; ++l)
             {
-                sinus[l] = lfoSinus[l][n];
+                sinus[l] = sinusEch[n][l];
                 positions[l] = w - (lon[l] + profM * sinus[l]);
             }
             lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o);
