@@ -221,6 +221,32 @@ inline void ajouterTap (const float* R, int masque, int we0, int nombre, double 
     }
 }
 
+// One all-pass stage over a run of samples, v in place: m = buffer[pos];
+// w = m g + v; v = m - w g; buffer[pos] = w; pos wraps at the length. Between
+// two wraps every sample reads and writes its own slot, so each stretch is
+// independent element by element (vector code) and the stretches follow one
+// another in time, as sample by sample.
+inline void passeTout (float* buffer, int longueur, int& pos, const double* g, double* v, int nombre)
+{
+    int n = 0;
+    while (n < nombre)
+    {
+        const int m = std::min (nombre - n, longueur - pos);
+        float* b = buffer + pos;
+        for (int k = 0; k < m; ++k)
+        {
+            const double lu = b[k];
+            const double w = lu * g[n + k] + v[n + k];
+            v[n + k] = lu - w * g[n + k];
+            b[k] = (float) nettoyer (w);
+        }
+        pos += m;
+        if (pos == longueur)
+            pos = 0;
+        n += m;
+    }
+}
+
 // Orthonormal Walsh-Hadamard transform of 16 values: butterflies at strides
 // 1, 2, 4 and 8, then the scale 1/4.
 inline void hadamard16 (double* v)
@@ -810,6 +836,7 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
         // are kept per line for the taps and the line reads).
         alignas (32) double lfoSinus[L][S], lfoCosinus[L][S];
         alignas (32) double apres4[2][S], diffuse[2][S];
+        alignas (32) double gains1[S], gains3[S], gains5[S]; // stages 1-2, 3-4, 5-6
         for (int n = 0; n < nombre; ++n)
         {
             const double xL = gauche[i + n];
@@ -824,7 +851,6 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
 
             diffusion1 += (cible1 - diffusion1) * kEch;
             diffusion2 += (cible2 - diffusion2) * kEch;
-            const double gainsEtages[6] = { diffusion1, diffusion1, 0.7 * diffusion1, 0.7 * diffusion1, diffusion2, diffusion2 };
 
             // Both channel paths side by side: they share nothing, and running
             // them together lets the two dependency chains overlap.
@@ -862,27 +888,11 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                     a[c] = a[c] + (b - a[c]) * fonduPre;
                 }
             }
-            double v[2] = { a[0], a[1] };
-            for (int j = 0; j < 6; ++j)
-            {
-                const double g = gainsEtages[j];
-                for (int c = 0; c < 2; ++c)
-                {
-                    float* buffer = diffuseurs[c][j].data();
-                    int& pos = positionsDiffuseurs[c][j];
-                    const double m = buffer[pos];
-                    const double w = m * g + v[c];
-                    v[c] = m - w * g;
-                    buffer[pos] = (float) nettoyer (w);
-                    if (++pos == longueursDiffuseurs[c][j])
-                        pos = 0;
-                }
-                if (j == 3)
-                    for (int c = 0; c < 2; ++c)
-                        apres4[c][n] = v[c];
-            }
-            diffuse[0][n] = v[0];
-            diffuse[1][n] = v[1];
+            apres4[0][n] = a[0];
+            apres4[1][n] = a[1];
+            gains1[n] = diffusion1;
+            gains3[n] = 0.7 * diffusion1;
+            gains5[n] = diffusion2;
 
             ecriturePre = (ecriturePre + 1) & masqueP;
             if (fonduPre < 1)
@@ -896,6 +906,20 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
             }
 
         }
+        // The all-pass stages one after the other over the whole run: stage
+        // 4's output feeds the early reflections, stage 6's the lines.
+        for (int c = 0; c < 2; ++c)
+        {
+            const double* gains[6] = { gains1, gains1, gains3, gains3, gains5, gains5 };
+            for (int j = 0; j < 6; ++j)
+            {
+                if (j == 4)
+                    std::copy (apres4[c], apres4[c] + nombre, diffuse[c]);
+                double* v = j < 4 ? apres4[c] : diffuse[c];
+                passeTout (diffuseurs[c][j].data(), longueursDiffuseurs[c][j], positionsDiffuseurs[c][j], gains[j], v, nombre);
+            }
+        }
+
         // The LFO rotors, whose values before each sample's rotation feed
         // the taps and the line reads: rotated across the lines, then turned
         // to one row per line for the taps, which run along the samples.
