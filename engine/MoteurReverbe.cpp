@@ -191,6 +191,9 @@ inline void ajouterTap (const float* R, int masque, int we0, int nombre, double 
 {
     alignas (32) double t[longueurRun];
     alignas (32) int base[longueurRun];
+    // Contiguous when every read starts one sample after the previous one
+    // (the least and the greatest of base - n agree) and none wraps.
+    int moins = masque, plus = -masque;
     for (int n = 0; n < nombre; ++n)
     {
         const double p = (double) ((we0 + n) & masque) - (retard + profondeur * lfo[n]);
@@ -199,13 +202,10 @@ inline void ajouterTap (const float* R, int masque, int we0, int nombre, double 
         e -= (e > p) ? 1.0 : 0.0;
         t[n] = p - e;
         base[n] = ((int) e - 1) & masque;
+        moins = std::min (moins, base[n] - n);
+        plus = std::max (plus, base[n] - n);
     }
-    // Contiguous when every read starts one sample after the previous one
-    // (an or of differences, which stays vector code) and none wraps.
-    int ecart = 0;
-    for (int n = 0; n < nombre; ++n)
-        ecart |= (base[n] - n) ^ base[0];
-    if (ecart == 0 && base[0] + nombre + 2 <= masque)
+    if (moins == plus && base[0] + nombre + 2 <= masque)
     {
         const float* y = R + base[0];
         for (int n = 0; n < nombre; ++n)
