@@ -179,15 +179,17 @@ inline void lireCubiques (const float* R, int pas, int masque, const double* pos
 // Longest run between two control ticks.
 constexpr int longueurRun = 32;
 
-// One early-reflection tap over a run of samples: acc[n] += gain × the
-// interpolated read at (we0 + n) - (retard + profondeur × lfo[n]), the write
-// index masked as the sample loop has it. Running one tap over the whole run
-// (rather than all taps of one sample) makes the arithmetic vector code, and
-// while the read advances one sample per sample its four points for every
-// sample come from one contiguous window. Each sample still adds its taps in
-// order, so the sums are those of a sample-by-sample loop.
-inline void ajouterTap (const float* R, int masque, int we0, int nombre, double retard, double profondeur,
-                        const double* lfo, double gain, double* acc)
+// Interpolated reads along a run of samples: rendre (n, v) receives the
+// read at (w0 + n) - (retard + profondeur × lfo[n]), the write index masked
+// as the sample loop has it, for n below nombre. Running one delay over the
+// whole run (rather than all delays of one sample) makes the arithmetic
+// vector code, and while the read advances one sample per sample its four
+// points for every sample come from one contiguous window, with no shuffle.
+// Used for the early-reflection taps and for the lines when no read of the
+// run reaches what the run writes.
+template <typename Rendre>
+inline void lireCourse (const float* R, int masque, int w0, int nombre, double retard, double profondeur,
+                        const double* lfo, Rendre&& rendre)
 {
     alignas (32) double t[longueurRun];
     alignas (32) int base[longueurRun];
@@ -196,7 +198,7 @@ inline void ajouterTap (const float* R, int masque, int we0, int nombre, double 
     int moins = masque, plus = -masque;
     for (int n = 0; n < nombre; ++n)
     {
-        const double p = (double) ((we0 + n) & masque) - (retard + profondeur * lfo[n]);
+        const double p = (double) ((w0 + n) & masque) - (retard + profondeur * lfo[n]);
         // floor without a library call, as in lireCubiques.
         double e = (p + 6755399441055744.0) - 6755399441055744.0;
         e -= (e > p) ? 1.0 : 0.0;
@@ -209,16 +211,25 @@ inline void ajouterTap (const float* R, int masque, int we0, int nombre, double 
     {
         const float* y = R + base[0];
         for (int n = 0; n < nombre; ++n)
-            acc[n] += cubique (y[n], y[n + 1], y[n + 2], y[n + 3], t[n]) * gain;
+            rendre (n, cubique (y[n], y[n + 1], y[n + 2], y[n + 3], t[n]));
     }
     else
     {
         for (int n = 0; n < nombre; ++n)
         {
             const int b = base[n];
-            acc[n] += cubique (R[b], R[(b + 1) & masque], R[(b + 2) & masque], R[(b + 3) & masque], t[n]) * gain;
+            rendre (n, cubique (R[b], R[(b + 1) & masque], R[(b + 2) & masque], R[(b + 3) & masque], t[n]));
         }
     }
+}
+
+// One early-reflection tap over a run: acc[n] += gain × its read. Each
+// sample still adds its taps in order, so the sums are those of a
+// sample-by-sample loop.
+inline void ajouterTap (const float* R, int masque, int we0, int nombre, double retard, double profondeur,
+                        const double* lfo, double gain, double* acc)
+{
+    lireCourse (R, masque, we0, nombre, retard, profondeur, lfo, [acc, gain] (int n, double v) { acc[n] += v * gain; });
 }
 
 // One all-pass stage over a run of samples, v in place: m = buffer[pos];
@@ -1010,6 +1021,35 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                     precoces[c][n] = precoces[c][n] + (nouveaux[c][n] - precoces[c][n]) * fondus[n];
         ecriturePrecoces = (we0 + nombre) & masqueE;
 
+        // The line reads of the whole run come first, line by line along the
+        // samples, when none of them reaches a sample that the run writes
+        // (every line longer than the run plus the modulation) nor one that
+        // it overwrites; otherwise each sample reads its 16 lines in turn.
+        double plusCourte = lon[0], plusLongue = lon[0];
+        for (int l = 0; l < L; ++l)
+        {
+            plusCourte = std::min (plusCourte, X ? std::min (lon[l], lonN[l]) : lon[l]);
+            plusLongue = std::max (plusLongue, X ? std::max (lon[l], lonN[l]) : lon[l]);
+        }
+        const bool lignesEnBloc = plusCourte - std::fabs (profM) - 4 > nombre
+                                  && plusLongue + std::fabs (profM) + 4 + nombre < (double) masqueM;
+        alignas (32) double lus[L][S], lusNouveaux[L][S];
+        if (lignesEnBloc)
+        {
+            const int w0 = ecritureLignes;
+            for (int l = 0; l < L; ++l)
+            {
+                const float* R = memoire + (std::size_t) l * tailleLigne;
+                double* sortie = lus[l];
+                lireCourse (R, masqueM, w0, nombre, lon[l], profM, lfoSinus[l], [sortie] (int n, double v) { sortie[n] = v; });
+                if (X)
+                {
+                    double* sortieN = lusNouveaux[l];
+                    lireCourse (R, masqueM, w0, nombre, lonN[l], profM, lfoSinus[l], [sortieN] (int n, double v) { sortieN[n] = v; });
+                }
+            }
+        }
+
         // Pass 3, sample by sample: the 16 lines, then width, ducking and mix.
         for (int n = 0; n < nombre; ++n)
         {
@@ -1018,21 +1058,33 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
 
             // Modulated reads and decay filters.
             const int w = ecritureLignes;
-            alignas (16) double sinus[L], positions[L], o[L];
-            for (int l = 0; l < L; ++l)
+            alignas (16) double o[L];
+            if (lignesEnBloc)
             {
-                sinus[l] = sinusEch[n][l];
-                positions[l] = w - (lon[l] + profM * sinus[l]);
+                for (int l = 0; l < L; ++l)
+                    o[l] = lus[l][n];
+                if (X)
+                    for (int l = 0; l < L; ++l)
+                        o[l] = o[l] + (lusNouveaux[l][n] - o[l]) * fondu;
             }
-            lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o);
-            if (X)
+            else
             {
-                alignas (16) double o2[L];
+                alignas (16) double sinus[L], positions[L];
                 for (int l = 0; l < L; ++l)
-                    positions[l] = w - (lonN[l] + profM * sinus[l]);
-                lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o2);
-                for (int l = 0; l < L; ++l)
-                    o[l] = o[l] + (o2[l] - o[l]) * fondu;
+                {
+                    sinus[l] = sinusEch[n][l];
+                    positions[l] = w - (lon[l] + profM * sinus[l]);
+                }
+                lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o);
+                if (X)
+                {
+                    alignas (16) double o2[L];
+                    for (int l = 0; l < L; ++l)
+                        positions[l] = w - (lonN[l] + profM * sinus[l]);
+                    lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o2);
+                    for (int l = 0; l < L; ++l)
+                        o[l] = o[l] + (o2[l] - o[l]) * fondu;
+                }
             }
             for (int l = 0; l < L; ++l)
             {
