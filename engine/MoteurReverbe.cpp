@@ -188,8 +188,8 @@ constexpr int longueurRun = 32;
 // Used for the early-reflection taps and for the lines when no read of the
 // run reaches what the run writes.
 template <typename Rendre>
-inline void lireCourse (const float* R, int masque, int w0, int nombre, double retard, double profondeur,
-                        const double* lfo, Rendre&& rendre)
+inline void lireCourseDe (const float* R, int masque, int w0, int nombre, double retard, double profondeur,
+                          const double* lfo, Rendre&& rendre)
 {
     alignas (32) double t[longueurRun];
     alignas (32) int base[longueurRun];
@@ -221,6 +221,18 @@ inline void lireCourse (const float* R, int masque, int w0, int nombre, double r
             rendre (n, cubique (R[b], R[(b + 1) & masque], R[(b + 2) & masque], R[(b + 3) & masque], t[n]));
         }
     }
+}
+
+// A full run has a count known at compile time, which makes its loops vector
+// code without remainders.
+template <typename Rendre>
+inline void lireCourse (const float* R, int masque, int w0, int nombre, double retard, double profondeur,
+                        const double* lfo, Rendre&& rendre)
+{
+    if (nombre == longueurRun)
+        lireCourseDe (R, masque, w0, longueurRun, retard, profondeur, lfo, rendre);
+    else
+        lireCourseDe (R, masque, w0, nombre, retard, profondeur, lfo, rendre);
 }
 
 // One early-reflection tap over a run: acc[n] += gain × its read. Each
