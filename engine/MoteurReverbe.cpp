@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 // The sample loop is also built for AVX-512 and AVX2 where the compiler can
 // pick the version at load time: wider vectors, the same operations in the
@@ -826,368 +827,379 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                 }
             }
         }
-        const int nombre = fin - i;
-        compteurEchantillons += nombre;
+        const int nombreRun = fin - i;
+        compteurEchantillons += nombreRun;
 
-        alignas (16) double lfoC[L], lfoS[L], pasC[L], pasS[L], lon[L], lonN[L];
-        alignas (16) double b0G[L], b1G[L], a1G[L], b0A[L], b1A[L], a1A[L], etG[L], etA[L], gainL[L];
-        for (int n = 0; n < L; ++n)
+        // The run's stages, built twice: for a full run of 32 samples, whose
+        // count known at compile time makes every loop vector code without
+        // remainders, and for any shorter run.
+        auto course = [&] (auto compte)
         {
-            const LigneRetard& l = lignes[n];
-            lfoC[n] = l.lfoCos;
-            lfoS[n] = l.lfoSin;
-            pasC[n] = l.pasCos;
-            pasS[n] = l.pasSin;
-            lon[n] = l.longueur;
-            lonN[n] = l.longueurNouvelle;
-            b0G[n] = l.b0Grave;
-            b1G[n] = l.b1Grave;
-            a1G[n] = l.a1Grave;
-            b0A[n] = l.b0Aigu;
-            b1A[n] = l.b1Aigu;
-            a1A[n] = l.a1Aigu;
-            etG[n] = l.etatGrave;
-            etA[n] = l.etatAigu;
-            gainL[n] = l.gain;
-        }
-        const double cible1 = lisses[5], cible2 = lisses[6];
-        const double niveauPrecoces = lisses[7], niveauQueue = lisses[11] * lisses[8];
-        const double kEch = coefEchantillon, profM = profondeurMod, profE = profondeurPrecoces;
-
-        // Pass 1, sample by sample: input filters, pre-delay, the all-pass
-        // chains and the LFO rotors (each sample's values before its rotation
-        // are kept per line for the taps and the line reads).
-        alignas (32) double lfoSinus[L][S], lfoCosinus[L][S];
-        alignas (32) double apres4[2][S], diffuse[2][S];
-        alignas (32) double gains1[S], gains3[S], gains5[S]; // stages 1-2, 3-4, 5-6
-        for (int n = 0; n < nombre; ++n)
-        {
-            const double xL = gauche[i + n];
-            const double xR = stereo ? (double) droite[i + n] : xL;
-            const double entree[2] = { borner (xL, -10000, 10000, 0), borner (xR, -10000, 10000, 0) };
-
-            const double p = stereo ? 0.5 * (entree[0] * entree[0] + entree[1] * entree[1]) : entree[0] * entree[0];
-            if (puissanceEntree != nullptr)
-                puissanceEntree[i + n] = (float) p;
-
-            enveloppe += (p - enveloppe) * (p > enveloppe ? attaqueEnveloppe : relacheEnveloppe);
-
-            diffusion1 += (cible1 - diffusion1) * kEch;
-            diffusion2 += (cible2 - diffusion2) * kEch;
-
-            // Both channel paths side by side: they share nothing, and running
-            // them together lets the two dependency chains overlap.
-            double y[2], z[2], a[2];
-            for (int c = 0; c < 2; ++c)
+            const int nombre = compte;
+            alignas (16) double lfoC[L], lfoS[L], pasC[L], pasS[L], lon[L], lonN[L];
+            alignas (16) double b0G[L], b1G[L], a1G[L], b0A[L], b1A[L], a1A[L], etG[L], etA[L], gainL[L];
+            for (int n = 0; n < L; ++n)
             {
-                const double x = entree[c];
-                double* s = etatsCoupeBas[c];
-                const double e = x - s[1];
-                const double bp = coupeBas.a1 * s[0] + coupeBas.a2 * e;
-                const double lp = s[1] + coupeBas.a2 * s[0] + coupeBas.a3 * e;
-                s[0] = 2 * bp - s[0];
-                s[1] = 2 * lp - s[1];
-                y[c] = x - coupeBas.amortissement * bp - lp;
+                const LigneRetard& l = lignes[n];
+                lfoC[n] = l.lfoCos;
+                lfoS[n] = l.lfoSin;
+                pasC[n] = l.pasCos;
+                pasS[n] = l.pasSin;
+                lon[n] = l.longueur;
+                lonN[n] = l.longueurNouvelle;
+                b0G[n] = l.b0Grave;
+                b1G[n] = l.b1Grave;
+                a1G[n] = l.a1Grave;
+                b0A[n] = l.b0Aigu;
+                b1A[n] = l.b1Aigu;
+                a1A[n] = l.a1Aigu;
+                etG[n] = l.etatGrave;
+                etA[n] = l.etatAigu;
+                gainL[n] = l.gain;
             }
-            for (int c = 0; c < 2; ++c)
+            const double cible1 = lisses[5], cible2 = lisses[6];
+            const double niveauPrecoces = lisses[7], niveauQueue = lisses[11] * lisses[8];
+            const double kEch = coefEchantillon, profM = profondeurMod, profE = profondeurPrecoces;
+
+            // Pass 1, sample by sample: input filters, pre-delay, the all-pass
+            // chains and the LFO rotors (each sample's values before its rotation
+            // are kept per line for the taps and the line reads).
+            alignas (32) double lfoSinus[L][S], lfoCosinus[L][S];
+            alignas (32) double apres4[2][S], diffuse[2][S];
+            alignas (32) double gains1[S], gains3[S], gains5[S]; // stages 1-2, 3-4, 5-6
+            for (int n = 0; n < nombre; ++n)
             {
-                double* s = etatsCoupeHaut[c];
-                const double e = y[c] - s[1];
-                const double bp = coupeHaut.a1 * s[0] + coupeHaut.a2 * e;
-                const double lp = s[1] + coupeHaut.a2 * s[0] + coupeHaut.a3 * e;
-                s[0] = 2 * bp - s[0];
-                s[1] = 2 * lp - s[1];
-                z[c] = lp;
-            }
-            for (int c = 0; c < 2; ++c)
-            {
-                // The write comes first, so a pre-delay of 0 passes this sample.
-                float* pre = anneauxPre[c].data();
-                pre[ecriturePre] = (float) nettoyer (z[c]);
-                a[c] = pre[(ecriturePre - retardPre) & masqueP];
+                const double xL = gauche[i + n];
+                const double xR = stereo ? (double) droite[i + n] : xL;
+                const double entree[2] = { borner (xL, -10000, 10000, 0), borner (xR, -10000, 10000, 0) };
+
+                const double p = stereo ? 0.5 * (entree[0] * entree[0] + entree[1] * entree[1]) : entree[0] * entree[0];
+                if (puissanceEntree != nullptr)
+                    puissanceEntree[i + n] = (float) p;
+
+                enveloppe += (p - enveloppe) * (p > enveloppe ? attaqueEnveloppe : relacheEnveloppe);
+
+                diffusion1 += (cible1 - diffusion1) * kEch;
+                diffusion2 += (cible2 - diffusion2) * kEch;
+
+                // Both channel paths side by side: they share nothing, and running
+                // them together lets the two dependency chains overlap.
+                double y[2], z[2], a[2];
+                for (int c = 0; c < 2; ++c)
+                {
+                    const double x = entree[c];
+                    double* s = etatsCoupeBas[c];
+                    const double e = x - s[1];
+                    const double bp = coupeBas.a1 * s[0] + coupeBas.a2 * e;
+                    const double lp = s[1] + coupeBas.a2 * s[0] + coupeBas.a3 * e;
+                    s[0] = 2 * bp - s[0];
+                    s[1] = 2 * lp - s[1];
+                    y[c] = x - coupeBas.amortissement * bp - lp;
+                }
+                for (int c = 0; c < 2; ++c)
+                {
+                    double* s = etatsCoupeHaut[c];
+                    const double e = y[c] - s[1];
+                    const double bp = coupeHaut.a1 * s[0] + coupeHaut.a2 * e;
+                    const double lp = s[1] + coupeHaut.a2 * s[0] + coupeHaut.a3 * e;
+                    s[0] = 2 * bp - s[0];
+                    s[1] = 2 * lp - s[1];
+                    z[c] = lp;
+                }
+                for (int c = 0; c < 2; ++c)
+                {
+                    // The write comes first, so a pre-delay of 0 passes this sample.
+                    float* pre = anneauxPre[c].data();
+                    pre[ecriturePre] = (float) nettoyer (z[c]);
+                    a[c] = pre[(ecriturePre - retardPre) & masqueP];
+                    if (fonduPre < 1)
+                    {
+                        const double b = pre[(ecriturePre - retardPreSuivant) & masqueP];
+                        a[c] = a[c] + (b - a[c]) * fonduPre;
+                    }
+                }
+                apres4[0][n] = a[0];
+                apres4[1][n] = a[1];
+                gains1[n] = diffusion1;
+                gains3[n] = 0.7 * diffusion1;
+                gains5[n] = diffusion2;
+
+                ecriturePre = (ecriturePre + 1) & masqueP;
                 if (fonduPre < 1)
                 {
-                    const double b = pre[(ecriturePre - retardPreSuivant) & masqueP];
-                    a[c] = a[c] + (b - a[c]) * fonduPre;
+                    fonduPre += pasFonduPre;
+                    if (fonduPre >= 1)
+                    {
+                        fonduPre = 1;
+                        retardPre = retardPreSuivant;
+                    }
                 }
-            }
-            apres4[0][n] = a[0];
-            apres4[1][n] = a[1];
-            gains1[n] = diffusion1;
-            gains3[n] = 0.7 * diffusion1;
-            gains5[n] = diffusion2;
 
-            ecriturePre = (ecriturePre + 1) & masqueP;
-            if (fonduPre < 1)
+            }
+            // The all-pass stages one after the other over the whole run: stage
+            // 4's output feeds the early reflections, stage 6's the lines.
+            for (int c = 0; c < 2; ++c)
             {
-                fonduPre += pasFonduPre;
-                if (fonduPre >= 1)
+                const double* gains[6] = { gains1, gains1, gains3, gains3, gains5, gains5 };
+                for (int j = 0; j < 6; ++j)
                 {
-                    fonduPre = 1;
-                    retardPre = retardPreSuivant;
+                    if (j == 4)
+                        std::copy (apres4[c], apres4[c] + nombre, diffuse[c]);
+                    double* v = j < 4 ? apres4[c] : diffuse[c];
+                    passeTout (diffuseurs[c][j].data(), longueursDiffuseurs[c][j], positionsDiffuseurs[c][j], gains[j], v, nombre);
                 }
             }
 
-        }
-        // The all-pass stages one after the other over the whole run: stage
-        // 4's output feeds the early reflections, stage 6's the lines.
-        for (int c = 0; c < 2; ++c)
-        {
-            const double* gains[6] = { gains1, gains1, gains3, gains3, gains5, gains5 };
-            for (int j = 0; j < 6; ++j)
+            // The LFO rotors, whose values before each sample's rotation feed
+            // the taps and the line reads: rotated across the lines, then turned
+            // to one row per line for the taps, which run along the samples.
+            alignas (32) double sinusEch[S][L], cosinusEch[S][L];
+            for (int q = 0; q < L; q += 4)
             {
-                if (j == 4)
-                    std::copy (apres4[c], apres4[c] + nombre, diffuse[c]);
-                double* v = j < 4 ? apres4[c] : diffuse[c];
-                passeTout (diffuseurs[c][j].data(), longueursDiffuseurs[c][j], positionsDiffuseurs[c][j], gains[j], v, nombre);
-            }
-        }
-
-        // The LFO rotors, whose values before each sample's rotation feed
-        // the taps and the line reads: rotated across the lines, then turned
-        // to one row per line for the taps, which run along the samples.
-        alignas (32) double sinusEch[S][L], cosinusEch[S][L];
-        for (int q = 0; q < L; q += 4)
-        {
-            Double4 c, s, pc, ps;
-            std::memcpy (&c, lfoC + q, sizeof c);
-            std::memcpy (&s, lfoS + q, sizeof s);
-            std::memcpy (&pc, pasC + q, sizeof pc);
-            std::memcpy (&ps, pasS + q, sizeof ps);
-            for (int n = 0; n < nombre; ++n)
-            {
-                std::memcpy (sinusEch[n] + q, &s, sizeof s);
-                std::memcpy (cosinusEch[n] + q, &c, sizeof c);
-                const Double4 c1 = c * pc - s * ps;
-                s = s * pc + c * ps;
-                c = c1;
-            }
-            std::memcpy (lfoC + q, &c, sizeof c);
-            std::memcpy (lfoS + q, &s, sizeof s);
-        }
-        for (int l = 0; l < L; ++l)
-            for (int n = 0; n < nombre; ++n)
-            {
-                lfoSinus[l][n] = sinusEch[n][l];
-                lfoCosinus[l][n] = cosinusEch[n][l];
-            }
-
-        // Pass 2: early reflections. The direct tap as is, the others read
-        // with a small modulation from the line LFOs (sine for the left
-        // channel's first 16 taps, cosine for the right's, the other way
-        // round beyond). No tap reaches back to where this run writes, so the
-        // run's samples are stored first and every tap is read over the whole
-        // run at once; otherwise sample by sample, each write before its reads.
-        const int we0 = ecriturePrecoces;
-        const float* const anneaux[2] = { anneauxPrecoces[0].data(), anneauxPrecoces[1].data() };
-        alignas (32) double precoces[2][S], nouveaux[2][S];
-        auto sommes = [&] (const int (*retards)[maxTaps], const double (*gains)[maxTaps], int taps, int n0,
-                           int compte, double (*er)[S])
-        {
-            for (int c = 0; c < 2; ++c)
-            {
-                const float* R = anneaux[c];
-                for (int n = n0; n < n0 + compte; ++n)
-                    er[c][n] = R[(((we0 + n) & masqueE) - retards[c][0]) & masqueE] * gains[c][0];
-                for (int k = 1; k < taps; ++k)
-                {
-                    const double* lfo = ((k < 16) == (c == 0)) ? lfoSinus[k & 15] : lfoCosinus[k & 15];
-                    ajouterTap (R, masqueE, we0 + n0, compte, retards[c][k], profE, lfo + n0, gains[c][k], er[c] + n0);
-                }
-            }
-        };
-        auto ecrire = [&] (int n)
-        {
-            for (int c = 0; c < 2; ++c)
-                anneauxPrecoces[c][(std::size_t) ((we0 + n) & masqueE)] = (float) nettoyer (apres4[c][n]);
-        };
-        int plusLoin = 0;
-        for (int c = 0; c < 2; ++c)
-            for (int k = 0; k < nombreTaps; ++k)
-                plusLoin = std::max (plusLoin, retardsTaps[c][k]);
-        if (X)
-            for (int c = 0; c < 2; ++c)
-                for (int k = 0; k < nombreTapsNouveau; ++k)
-                    plusLoin = std::max (plusLoin, retardsTapsNouveaux[c][k]);
-        if (plusLoin + margePrecoces + nombre < masqueE)
-        {
-            for (int n = 0; n < nombre; ++n)
-                ecrire (n);
-            sommes (retardsTaps, gainsTaps, nombreTaps, 0, nombre, precoces);
-            if (X)
-                sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, 0, nombre, nouveaux);
-        }
-        else
-        {
-            for (int n = 0; n < nombre; ++n)
-            {
-                ecrire (n);
-                sommes (retardsTaps, gainsTaps, nombreTaps, n, 1, precoces);
-                if (X)
-                    sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, n, 1, nouveaux);
-            }
-        }
-        if (X)
-            for (int c = 0; c < 2; ++c)
+                Double4 c, s, pc, ps;
+                std::memcpy (&c, lfoC + q, sizeof c);
+                std::memcpy (&s, lfoS + q, sizeof s);
+                std::memcpy (&pc, pasC + q, sizeof pc);
+                std::memcpy (&ps, pasS + q, sizeof ps);
                 for (int n = 0; n < nombre; ++n)
-                    precoces[c][n] = precoces[c][n] + (nouveaux[c][n] - precoces[c][n]) * fondus[n];
-        ecriturePrecoces = (we0 + nombre) & masqueE;
+                {
+                    std::memcpy (sinusEch[n] + q, &s, sizeof s);
+                    std::memcpy (cosinusEch[n] + q, &c, sizeof c);
+                    const Double4 c1 = c * pc - s * ps;
+                    s = s * pc + c * ps;
+                    c = c1;
+                }
+                std::memcpy (lfoC + q, &c, sizeof c);
+                std::memcpy (lfoS + q, &s, sizeof s);
+            }
+            for (int l = 0; l < L; ++l)
+                for (int n = 0; n < nombre; ++n)
+                {
+                    lfoSinus[l][n] = sinusEch[n][l];
+                    lfoCosinus[l][n] = cosinusEch[n][l];
+                }
 
-        // The line reads of the whole run come first, line by line along the
-        // samples, when none of them reaches a sample that the run writes
-        // (every line longer than the run plus the modulation) nor one that
-        // it overwrites; otherwise each sample reads its 16 lines in turn.
-        double plusCourte = lon[0], plusLongue = lon[0];
-        for (int l = 0; l < L; ++l)
-        {
-            plusCourte = std::min (plusCourte, X ? std::min (lon[l], lonN[l]) : lon[l]);
-            plusLongue = std::max (plusLongue, X ? std::max (lon[l], lonN[l]) : lon[l]);
-        }
-        const bool lignesEnBloc = plusCourte - std::fabs (profM) - 4 > nombre
-                                  && plusLongue + std::fabs (profM) + 4 + nombre < (double) masqueM;
-        alignas (32) double lus[L][S], lusNouveaux[L][S];
-        if (lignesEnBloc)
-        {
-            const int w0 = ecritureLignes;
+            // Pass 2: early reflections. The direct tap as is, the others read
+            // with a small modulation from the line LFOs (sine for the left
+            // channel's first 16 taps, cosine for the right's, the other way
+            // round beyond). No tap reaches back to where this run writes, so the
+            // run's samples are stored first and every tap is read over the whole
+            // run at once; otherwise sample by sample, each write before its reads.
+            const int we0 = ecriturePrecoces;
+            const float* const anneaux[2] = { anneauxPrecoces[0].data(), anneauxPrecoces[1].data() };
+            alignas (32) double precoces[2][S], nouveaux[2][S];
+            auto sommes = [&] (const int (*retards)[maxTaps], const double (*gains)[maxTaps], int taps, int n0,
+                               int compte, double (*er)[S])
+            {
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float* R = anneaux[c];
+                    for (int n = n0; n < n0 + compte; ++n)
+                        er[c][n] = R[(((we0 + n) & masqueE) - retards[c][0]) & masqueE] * gains[c][0];
+                    for (int k = 1; k < taps; ++k)
+                    {
+                        const double* lfo = ((k < 16) == (c == 0)) ? lfoSinus[k & 15] : lfoCosinus[k & 15];
+                        ajouterTap (R, masqueE, we0 + n0, compte, retards[c][k], profE, lfo + n0, gains[c][k], er[c] + n0);
+                    }
+                }
+            };
+            auto ecrire = [&] (int n)
+            {
+                for (int c = 0; c < 2; ++c)
+                    anneauxPrecoces[c][(std::size_t) ((we0 + n) & masqueE)] = (float) nettoyer (apres4[c][n]);
+            };
+            int plusLoin = 0;
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < nombreTaps; ++k)
+                    plusLoin = std::max (plusLoin, retardsTaps[c][k]);
+            if (X)
+                for (int c = 0; c < 2; ++c)
+                    for (int k = 0; k < nombreTapsNouveau; ++k)
+                        plusLoin = std::max (plusLoin, retardsTapsNouveaux[c][k]);
+            if (plusLoin + margePrecoces + nombre < masqueE)
+            {
+                for (int n = 0; n < nombre; ++n)
+                    ecrire (n);
+                sommes (retardsTaps, gainsTaps, nombreTaps, 0, nombre, precoces);
+                if (X)
+                    sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, 0, nombre, nouveaux);
+            }
+            else
+            {
+                for (int n = 0; n < nombre; ++n)
+                {
+                    ecrire (n);
+                    sommes (retardsTaps, gainsTaps, nombreTaps, n, 1, precoces);
+                    if (X)
+                        sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, n, 1, nouveaux);
+                }
+            }
+            if (X)
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < nombre; ++n)
+                        precoces[c][n] = precoces[c][n] + (nouveaux[c][n] - precoces[c][n]) * fondus[n];
+            ecriturePrecoces = (we0 + nombre) & masqueE;
+
+            // The line reads of the whole run come first, line by line along the
+            // samples, when none of them reaches a sample that the run writes
+            // (every line longer than the run plus the modulation) nor one that
+            // it overwrites; otherwise each sample reads its 16 lines in turn.
+            double plusCourte = lon[0], plusLongue = lon[0];
             for (int l = 0; l < L; ++l)
             {
-                const float* R = memoire + (std::size_t) l * tailleLigne;
-                double* sortie = lus[l];
-                lireCourse (R, masqueM, w0, nombre, lon[l], profM, lfoSinus[l], [sortie] (int n, double v) { sortie[n] = v; });
-                if (X)
-                {
-                    double* sortieN = lusNouveaux[l];
-                    lireCourse (R, masqueM, w0, nombre, lonN[l], profM, lfoSinus[l], [sortieN] (int n, double v) { sortieN[n] = v; });
-                }
+                plusCourte = std::min (plusCourte, X ? std::min (lon[l], lonN[l]) : lon[l]);
+                plusLongue = std::max (plusLongue, X ? std::max (lon[l], lonN[l]) : lon[l]);
             }
-        }
-
-        // Pass 3, sample by sample: the 16 lines, then width, ducking and mix.
-        for (int n = 0; n < nombre; ++n)
-        {
-            const int ie = i + n;
-            const double fondu = fonduLignes;
-
-            // Modulated reads and decay filters.
-            const int w = ecritureLignes;
-            alignas (16) double o[L];
+            const bool lignesEnBloc = plusCourte - std::fabs (profM) - 4 > nombre
+                                      && plusLongue + std::fabs (profM) + 4 + nombre < (double) masqueM;
+            alignas (32) double lus[L][S], lusNouveaux[L][S];
             if (lignesEnBloc)
             {
-                for (int l = 0; l < L; ++l)
-                    o[l] = lus[l][n];
-                if (X)
-                    for (int l = 0; l < L; ++l)
-                        o[l] = o[l] + (lusNouveaux[l][n] - o[l]) * fondu;
-            }
-            else
-            {
-                alignas (16) double sinus[L], positions[L];
+                const int w0 = ecritureLignes;
                 for (int l = 0; l < L; ++l)
                 {
-                    sinus[l] = sinusEch[n][l];
-                    positions[l] = w - (lon[l] + profM * sinus[l]);
+                    const float* R = memoire + (std::size_t) l * tailleLigne;
+                    double* sortie = lus[l];
+                    lireCourse (R, masqueM, w0, nombre, lon[l], profM, lfoSinus[l], [sortie] (int n, double v) { sortie[n] = v; });
+                    if (X)
+                    {
+                        double* sortieN = lusNouveaux[l];
+                        lireCourse (R, masqueM, w0, nombre, lonN[l], profM, lfoSinus[l], [sortieN] (int n, double v) { sortieN[n] = v; });
+                    }
                 }
-                lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o);
+            }
+
+            // Pass 3, sample by sample: the 16 lines, then width, ducking and mix.
+            for (int n = 0; n < nombre; ++n)
+            {
+                const int ie = i + n;
+                const double fondu = fonduLignes;
+
+                // Modulated reads and decay filters.
+                const int w = ecritureLignes;
+                alignas (16) double o[L];
+                if (lignesEnBloc)
+                {
+                    for (int l = 0; l < L; ++l)
+                        o[l] = lus[l][n];
+                    if (X)
+                        for (int l = 0; l < L; ++l)
+                            o[l] = o[l] + (lusNouveaux[l][n] - o[l]) * fondu;
+                }
+                else
+                {
+                    alignas (16) double sinus[L], positions[L];
+                    for (int l = 0; l < L; ++l)
+                    {
+                        sinus[l] = sinusEch[n][l];
+                        positions[l] = w - (lon[l] + profM * sinus[l]);
+                    }
+                    lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o);
+                    if (X)
+                    {
+                        alignas (16) double o2[L];
+                        for (int l = 0; l < L; ++l)
+                            positions[l] = w - (lonN[l] + profM * sinus[l]);
+                        lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o2);
+                        for (int l = 0; l < L; ++l)
+                            o[l] = o[l] + (o2[l] - o[l]) * fondu;
+                    }
+                }
+                for (int l = 0; l < L; ++l)
+                {
+                    const double y = o[l];
+                    const double tg = b0G[l] * y + etG[l];
+                    etG[l] = b1G[l] * y - a1G[l] * tg;
+                    const double u = b0A[l] * tg + etA[l];
+                    etA[l] = b1A[l] * tg - a1A[l] * u;
+                    o[l] = u * gainL[l];
+                }
+
+                double sommeL = 0, sommeR = 0;
+                for (int l = 0; l < L; ++l)
+                {
+                    sommeL += signesGauche[l] * o[l];
+                    sommeR += signesDroite[l] * o[l];
+                }
+                const double qL = 0.25 * sommeL, qR = 0.25 * sommeR;
+
+                hadamard16 (o);
+                for (int l = 0; l < L; ++l)
+                    memoire[(std::size_t) l * tailleLigne + (std::size_t) w] =
+                        (float) nettoyer (o[l] + signesInjection[l] * injection * diffuse[l & 1][n]);
+                ecritureLignes = (w + 1) & masqueM;
+
                 if (X)
                 {
-                    alignas (16) double o2[L];
-                    for (int l = 0; l < L; ++l)
-                        positions[l] = w - (lonN[l] + profM * sinus[l]);
-                    lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o2);
-                    for (int l = 0; l < L; ++l)
-                        o[l] = o[l] + (o2[l] - o[l]) * fondu;
+                    fonduLignes += pasFonduLignes;
+                    if (fonduLignes >= 1)
+                    {
+                        // The next sample reads only the new geometry.
+                        fonduLignes = 1;
+                        installerGeometrie();
+                        for (int l = 0; l < L; ++l)
+                            lon[l] = lonN[l];
+                    }
                 }
-            }
-            for (int l = 0; l < L; ++l)
-            {
-                const double y = o[l];
-                const double tg = b0G[l] * y + etG[l];
-                etG[l] = b1G[l] * y - a1G[l] * tg;
-                const double u = b0A[l] * tg + etA[l];
-                etA[l] = b1A[l] * tg - a1A[l] * u;
-                o[l] = u * gainL[l];
-            }
 
-            double sommeL = 0, sommeR = 0;
-            for (int l = 0; l < L; ++l)
-            {
-                sommeL += signesGauche[l] * o[l];
-                sommeR += signesDroite[l] * o[l];
-            }
-            const double qL = 0.25 * sommeL, qR = 0.25 * sommeR;
+                const double wL = niveauPrecoces * precoces[0][n] + niveauQueue * qL;
+                const double wR = niveauPrecoces * precoces[1][n] + niveauQueue * qR;
 
-            hadamard16 (o);
-            for (int l = 0; l < L; ++l)
-                memoire[(std::size_t) l * tailleLigne + (std::size_t) w] =
-                    (float) nettoyer (o[l] + signesInjection[l] * injection * diffuse[l & 1][n]);
-            ecritureLignes = (w + 1) & masqueM;
+                largeurCourante += (largeurCible - largeurCourante) * kEch;
+                if (std::fabs (largeurCible - largeurCourante) < 1e-7)
+                    largeurCourante = largeurCible;
 
-            if (X)
-            {
-                fonduLignes += pasFonduLignes;
-                if (fonduLignes >= 1)
+                gainDucking += (gainDuckingCible - gainDucking) * (gainDucking > gainDuckingCible ? attaqueDucking : relacheDucking);
+                if (std::fabs (gainDuckingCible - gainDucking) < 1e-9)
+                    gainDucking = gainDuckingCible;
+
+                const double mid = 0.5 * (wL + wR);
+                const double side = 0.5 * (wL - wR) * largeurCourante;
+                const double oL = (mid + side) * gainDucking;
+                const double oR = (mid - side) * gainDucking;
+
+                if (duckingDb != nullptr)
+                    duckingDb[ie] = (float) reductionDb;
+
+                lisser (sec, secCible, kEch);
+                lisser (mouille, mouilleCible, kEch);
+
+                const double xL = gauche[ie];
+                if constexpr (stereo)
                 {
-                    // The next sample reads only the new geometry.
-                    fonduLignes = 1;
-                    installerGeometrie();
-                    for (int l = 0; l < L; ++l)
-                        lon[l] = lonN[l];
+                    const double xR = droite[ie];
+                    if (puissanceMouillee != nullptr)
+                        puissanceMouillee[ie] = (float) (0.5 * (mouille * mouille) * (oL * oL + oR * oR));
+                    // Mix 0 leaves the buffer untouched, bit for bit.
+                    if (! (mouille == 0 && sec == 1))
+                    {
+                        gauche[ie] = (float) (xL * sec + oL * mouille);
+                        droite[ie] = (float) (xR * sec + oR * mouille);
+                    }
                 }
-            }
-
-            const double wL = niveauPrecoces * precoces[0][n] + niveauQueue * qL;
-            const double wR = niveauPrecoces * precoces[1][n] + niveauQueue * qR;
-
-            largeurCourante += (largeurCible - largeurCourante) * kEch;
-            if (std::fabs (largeurCible - largeurCourante) < 1e-7)
-                largeurCourante = largeurCible;
-
-            gainDucking += (gainDuckingCible - gainDucking) * (gainDucking > gainDuckingCible ? attaqueDucking : relacheDucking);
-            if (std::fabs (gainDuckingCible - gainDucking) < 1e-9)
-                gainDucking = gainDuckingCible;
-
-            const double mid = 0.5 * (wL + wR);
-            const double side = 0.5 * (wL - wR) * largeurCourante;
-            const double oL = (mid + side) * gainDucking;
-            const double oR = (mid - side) * gainDucking;
-
-            if (duckingDb != nullptr)
-                duckingDb[ie] = (float) reductionDb;
-
-            lisser (sec, secCible, kEch);
-            lisser (mouille, mouilleCible, kEch);
-
-            const double xL = gauche[ie];
-            if constexpr (stereo)
-            {
-                const double xR = droite[ie];
-                if (puissanceMouillee != nullptr)
-                    puissanceMouillee[ie] = (float) (0.5 * (mouille * mouille) * (oL * oL + oR * oR));
-                // Mix 0 leaves the buffer untouched, bit for bit.
-                if (! (mouille == 0 && sec == 1))
+                else
                 {
-                    gauche[ie] = (float) (xL * sec + oL * mouille);
-                    droite[ie] = (float) (xR * sec + oR * mouille);
+                    const double om = (oL + oR) * 0.7071067811865476;
+                    if (puissanceMouillee != nullptr)
+                        puissanceMouillee[ie] = (float) ((mouille * mouille) * (om * om));
+                    if (! (mouille == 0 && sec == 1))
+                        gauche[ie] = (float) (xL * sec + om * mouille);
                 }
             }
-            else
-            {
-                const double om = (oL + oR) * 0.7071067811865476;
-                if (puissanceMouillee != nullptr)
-                    puissanceMouillee[ie] = (float) ((mouille * mouille) * (om * om));
-                if (! (mouille == 0 && sec == 1))
-                    gauche[ie] = (float) (xL * sec + om * mouille);
-            }
-        }
 
-        for (int l = 0; l < L; ++l)
-        {
-            LigneRetard& ligne = lignes[l];
-            ligne.lfoCos = lfoC[l];
-            ligne.lfoSin = lfoS[l];
-            ligne.etatGrave = etG[l];
-            ligne.etatAigu = etA[l];
-        }
+            for (int l = 0; l < L; ++l)
+            {
+                LigneRetard& ligne = lignes[l];
+                ligne.lfoCos = lfoC[l];
+                ligne.lfoSin = lfoS[l];
+                ligne.etatGrave = etG[l];
+                ligne.etatAigu = etA[l];
+            }
+        };
+        if (nombreRun == S)
+            course (std::integral_constant<int, S>());
+        else
+            course (nombreRun);
         i = fin;
     }
 }
