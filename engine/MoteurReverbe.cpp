@@ -273,6 +273,30 @@ inline void passeTout (float* buffer, int longueur, int& pos, const double* g, d
 
 // Orthonormal Walsh-Hadamard transform of 16 values: butterflies at strides
 // 1, 2, 4 and 8, then the scale 1/4.
+#if defined(__GNUC__)
+// As four vectors of four: strides 4 and 8 pair whole vectors; strides 1
+// and 2 pair lanes of one vector, a - c being computed as a + (-1 × c),
+// which is the same number.
+inline void hadamard16 (double* v)
+{
+    typedef long long Index4 __attribute__ ((vector_size (32)));
+    const Double4 signes1 = { 1, -1, 1, -1 }, signes2 = { 1, 1, -1, -1 };
+    Double4 q[4];
+    std::memcpy (q, v, sizeof q);
+    for (int k = 0; k < 4; ++k)
+    {
+        q[k] = __builtin_shuffle (q[k], Index4 { 0, 0, 2, 2 }) + __builtin_shuffle (q[k], Index4 { 1, 1, 3, 3 }) * signes1;
+        q[k] = __builtin_shuffle (q[k], Index4 { 0, 1, 0, 1 }) + __builtin_shuffle (q[k], Index4 { 2, 3, 2, 3 }) * signes2;
+    }
+    const Double4 a0 = q[0] + q[1], a1 = q[0] - q[1], a2 = q[2] + q[3], a3 = q[2] - q[3];
+    const Double4 quart = { 0.25, 0.25, 0.25, 0.25 };
+    q[0] = (a0 + a2) * quart;
+    q[1] = (a1 + a3) * quart;
+    q[2] = (a0 - a2) * quart;
+    q[3] = (a1 - a3) * quart;
+    std::memcpy (v, q, sizeof q);
+}
+#else
 inline void hadamard16 (double* v)
 {
     for (int b = 0; b < 16; b += 2)
@@ -304,6 +328,7 @@ inline void hadamard16 (double* v)
     for (int j = 0; j < 16; ++j)
         v[j] *= 0.25;
 }
+#endif
 } // namespace
 
 double borner (double x, double lo, double hi, double d)
