@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
-// The sample loop is also built for AVX2 where the compiler can pick the
-// version at load time: wider vectors, the same operations in the same order
-// (no contraction into FMA), so both versions give the same bits.
+// The sample loop is also built for AVX-512 and AVX2 where the compiler can
+// pick the version at load time: wider vectors, the same operations in the
+// same order (no contraction into FMA), so every version gives the same bits.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define ORVANE_VERSIONS_SIMD __attribute__ ((target_clones ("avx2", "default"), flatten))
+#define ORVANE_VERSIONS_SIMD __attribute__ ((target_clones ("avx512f", "avx2", "default"), flatten))
 #define ORVANE_EN_LIGNE inline __attribute__ ((always_inline))
 #else
 #define ORVANE_VERSIONS_SIMD
@@ -18,6 +19,24 @@
 namespace
 {
 constexpr double pi = 3.141592653589793;
+
+// Four doubles handled as one value, element by element, for the loops that
+// the compiler would not turn into vector code on its own. GCC and Clang map
+// it to vector registers; elsewhere it is a plain array with the same
+// element-wise operations, so both give the same bits.
+#if defined(__GNUC__)
+typedef double Double4 __attribute__ ((vector_size (32)));
+#else
+struct Double4
+{
+    double v[4];
+    double& operator[] (int i) { return v[i]; }
+    double operator[] (int i) const { return v[i]; }
+};
+inline Double4 operator+ (Double4 a, Double4 b) { for (int i = 0; i < 4; ++i) a.v[i] += b.v[i]; return a; }
+inline Double4 operator- (Double4 a, Double4 b) { for (int i = 0; i < 4; ++i) a.v[i] -= b.v[i]; return a; }
+inline Double4 operator* (Double4 a, Double4 b) { for (int i = 0; i < 4; ++i) a.v[i] *= b.v[i]; return a; }
+#endif
 
 // Line placement: the i-th shortest length goes to line PERM[i].
 constexpr int PERM[16] = { 0, 9, 4, 13, 2, 11, 6, 15, 1, 8, 5, 12, 3, 10, 7, 14 };
@@ -158,8 +177,126 @@ inline void lireCubiques (const float* R, int pas, int masque, const double* pos
         sorties[k] = cubique (y[k][0], y[k][1], y[k][2], y[k][3], t[k]);
 }
 
+// Longest run between two control ticks.
+constexpr int longueurRun = 32;
+
+// Interpolated reads along a run of samples: rendre (n, v) receives the
+// read at (w0 + n) - (retard + profondeur × lfo[n]), the write index masked
+// as the sample loop has it, for n below nombre. Running one delay over the
+// whole run (rather than all delays of one sample) makes the arithmetic
+// vector code, and while the read advances one sample per sample its four
+// points for every sample come from one contiguous window, with no shuffle.
+// Used for the early-reflection taps and for the lines when no read of the
+// run reaches what the run writes.
+template <typename Rendre>
+inline void lireCourseDe (const float* R, int masque, int w0, int nombre, double retard, double profondeur,
+                          const double* lfo, Rendre&& rendre)
+{
+    alignas (32) double t[longueurRun];
+    alignas (32) int base[longueurRun];
+    // Contiguous when every read starts one sample after the previous one
+    // (the least and the greatest of base - n agree) and none wraps.
+    int moins = masque, plus = -masque;
+    for (int n = 0; n < nombre; ++n)
+    {
+        const double p = (double) ((w0 + n) & masque) - (retard + profondeur * lfo[n]);
+        // floor without a library call, as in lireCubiques.
+        double e = (p + 6755399441055744.0) - 6755399441055744.0;
+        e -= (e > p) ? 1.0 : 0.0;
+        t[n] = p - e;
+        base[n] = ((int) e - 1) & masque;
+        moins = std::min (moins, base[n] - n);
+        plus = std::max (plus, base[n] - n);
+    }
+    if (moins == plus && base[0] + nombre + 2 <= masque)
+    {
+        const float* y = R + base[0];
+        for (int n = 0; n < nombre; ++n)
+            rendre (n, cubique (y[n], y[n + 1], y[n + 2], y[n + 3], t[n]));
+    }
+    else
+    {
+        for (int n = 0; n < nombre; ++n)
+        {
+            const int b = base[n];
+            rendre (n, cubique (R[b], R[(b + 1) & masque], R[(b + 2) & masque], R[(b + 3) & masque], t[n]));
+        }
+    }
+}
+
+// A full run has a count known at compile time, which makes its loops vector
+// code without remainders.
+template <typename Rendre>
+inline void lireCourse (const float* R, int masque, int w0, int nombre, double retard, double profondeur,
+                        const double* lfo, Rendre&& rendre)
+{
+    if (nombre == longueurRun)
+        lireCourseDe (R, masque, w0, longueurRun, retard, profondeur, lfo, rendre);
+    else
+        lireCourseDe (R, masque, w0, nombre, retard, profondeur, lfo, rendre);
+}
+
+// One early-reflection tap over a run: acc[n] += gain × its read. Each
+// sample still adds its taps in order, so the sums are those of a
+// sample-by-sample loop.
+inline void ajouterTap (const float* R, int masque, int we0, int nombre, double retard, double profondeur,
+                        const double* lfo, double gain, double* acc)
+{
+    lireCourse (R, masque, we0, nombre, retard, profondeur, lfo, [acc, gain] (int n, double v) { acc[n] += v * gain; });
+}
+
+// One all-pass stage over a run of samples, v in place: m = buffer[pos];
+// w = m g + v; v = m - w g; buffer[pos] = w; pos wraps at the length. Between
+// two wraps every sample reads and writes its own slot, so each stretch is
+// independent element by element (vector code) and the stretches follow one
+// another in time, as sample by sample.
+inline void passeTout (float* buffer, int longueur, int& pos, const double* g, double* v, int nombre)
+{
+    int n = 0;
+    while (n < nombre)
+    {
+        const int m = std::min (nombre - n, longueur - pos);
+        float* b = buffer + pos;
+        for (int k = 0; k < m; ++k)
+        {
+            const double lu = b[k];
+            const double w = lu * g[n + k] + v[n + k];
+            v[n + k] = lu - w * g[n + k];
+            b[k] = (float) nettoyer (w);
+        }
+        pos += m;
+        if (pos == longueur)
+            pos = 0;
+        n += m;
+    }
+}
+
 // Orthonormal Walsh-Hadamard transform of 16 values: butterflies at strides
 // 1, 2, 4 and 8, then the scale 1/4.
+#if defined(__GNUC__)
+// As four vectors of four: strides 4 and 8 pair whole vectors; strides 1
+// and 2 pair lanes of one vector, a - c being computed as a + (-1 × c),
+// which is the same number.
+inline void hadamard16 (double* v)
+{
+    typedef long long Index4 __attribute__ ((vector_size (32)));
+    const Double4 signes1 = { 1, -1, 1, -1 }, signes2 = { 1, 1, -1, -1 };
+    Double4 q[4];
+    std::memcpy (q, v, sizeof q);
+    for (int k = 0; k < 4; ++k)
+    {
+        q[k] = __builtin_shuffle (q[k], Index4 { 0, 0, 2, 2 }) + __builtin_shuffle (q[k], Index4 { 1, 1, 3, 3 }) * signes1;
+        q[k] = __builtin_shuffle (q[k], Index4 { 0, 1, 0, 1 }) + __builtin_shuffle (q[k], Index4 { 2, 3, 2, 3 }) * signes2;
+    }
+    const Double4 a0 = q[0] + q[1], a1 = q[0] - q[1], a2 = q[2] + q[3], a3 = q[2] - q[3];
+    const Double4 quart = { 0.25, 0.25, 0.25, 0.25 };
+    q[0] = (a0 + a2) * quart;
+    q[1] = (a1 + a3) * quart;
+    q[2] = (a0 - a2) * quart;
+    q[3] = (a1 - a3) * quart;
+    std::memcpy (v, q, sizeof q);
+}
+#else
 inline void hadamard16 (double* v)
 {
     for (int b = 0; b < 16; b += 2)
@@ -191,6 +328,7 @@ inline void hadamard16 (double* v)
     for (int j = 0; j < 16; ++j)
         v[j] *= 0.25;
 }
+#endif
 } // namespace
 
 double borner (double x, double lo, double hi, double d)
@@ -677,9 +815,11 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                                                    float* duckingDb)
 {
     constexpr int L = nombreLignes;
+    constexpr int S = intervalleControle;
     const int masqueP = masquePre, masqueE = masquePrecoces, masqueM = masqueLignes;
     const std::size_t tailleLigne = (std::size_t) masqueLignes + 1;
     float* const memoire = memoireLignes.data();
+    const int margePrecoces = (int) std::ceil (profondeurPrecoces);
 
     int i = 0;
     while (i < sampleCount)
@@ -691,275 +831,400 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
             reductionDb = std::max (0.0, -20 * std::log10 (std::max (1e-6, gainDucking)));
         }
         // Until the next control tick nothing below changes but the per-sample
-        // state, so the lines run from local arrays that the compiler can keep
-        // in vector registers.
-        const int fin = std::min (sampleCount, i + (intervalleControle - phase));
-        compteurEchantillons += fin - i;
+        // state, so the run is processed stage by stage from local arrays.
+        int fin = std::min (sampleCount, i + (intervalleControle - phase));
 
-        alignas (16) double lfoC[L], lfoS[L], pasC[L], pasS[L], lon[L], lonN[L];
-        alignas (16) double b0G[L], b1G[L], a1G[L], b0A[L], b1A[L], a1A[L], etG[L], etA[L], gainL[L];
-        for (int n = 0; n < L; ++n)
+        // A line crossfade that ends inside the run cuts it there: the samples
+        // after it read only the new geometry.
+        const bool X = fonduLignes < 1;
+        alignas (32) double fondus[S];
+        if (X)
         {
-            const LigneRetard& l = lignes[n];
-            lfoC[n] = l.lfoCos;
-            lfoS[n] = l.lfoSin;
-            pasC[n] = l.pasCos;
-            pasS[n] = l.pasSin;
-            lon[n] = l.longueur;
-            lonN[n] = l.longueurNouvelle;
-            b0G[n] = l.b0Grave;
-            b1G[n] = l.b1Grave;
-            a1G[n] = l.a1Grave;
-            b0A[n] = l.b0Aigu;
-            b1A[n] = l.b1Aigu;
-            a1A[n] = l.a1Aigu;
-            etG[n] = l.etatGrave;
-            etA[n] = l.etatAigu;
-            gainL[n] = l.gain;
+            double f = fonduLignes;
+            for (int n = i; n < fin; ++n)
+            {
+                fondus[n - i] = f;
+                f += pasFonduLignes;
+                if (f >= 1)
+                {
+                    fin = n + 1;
+                    break;
+                }
+            }
         }
-        const double cible1 = lisses[5], cible2 = lisses[6];
-        const double niveauPrecoces = lisses[7], niveauQueue = lisses[11] * lisses[8];
-        const double kEch = coefEchantillon, profM = profondeurMod, profE = profondeurPrecoces;
+        const int nombreRun = fin - i;
+        compteurEchantillons += nombreRun;
 
-        for (; i < fin; ++i)
+        // The run's stages, built twice: for a full run of 32 samples, whose
+        // count known at compile time makes every loop vector code without
+        // remainders, and for any shorter run.
+        auto course = [&] (auto compte)
         {
-            const double xL = gauche[i];
-            const double xR = stereo ? (double) droite[i] : xL;
-            const double entree[2] = { borner (xL, -10000, 10000, 0), borner (xR, -10000, 10000, 0) };
-
-            const double p = stereo ? 0.5 * (entree[0] * entree[0] + entree[1] * entree[1]) : entree[0] * entree[0];
-            if (puissanceEntree != nullptr)
-                puissanceEntree[i] = (float) p;
-
-            enveloppe += (p - enveloppe) * (p > enveloppe ? attaqueEnveloppe : relacheEnveloppe);
-
-            diffusion1 += (cible1 - diffusion1) * kEch;
-            diffusion2 += (cible2 - diffusion2) * kEch;
-            const double gainsEtages[6] = { diffusion1, diffusion1, 0.7 * diffusion1, 0.7 * diffusion1, diffusion2, diffusion2 };
-
-            const bool X = fonduLignes < 1;
-            const double fondu = fonduLignes;
-            const int we = ecriturePrecoces;
-            // Both channel paths side by side: they share nothing, and running
-            // them together lets the two dependency chains overlap.
-            double y[2], z[2], a[2], diffuse[2], precoces[2];
-            for (int c = 0; c < 2; ++c)
+            const int nombre = compte;
+            alignas (16) double lfoC[L], lfoS[L], pasC[L], pasS[L], lon[L], lonN[L];
+            alignas (16) double b0G[L], b1G[L], a1G[L], b0A[L], b1A[L], a1A[L], etG[L], etA[L], gainL[L];
+            for (int n = 0; n < L; ++n)
             {
-                const double x = entree[c];
-                double* s = etatsCoupeBas[c];
-                const double e = x - s[1];
-                const double bp = coupeBas.a1 * s[0] + coupeBas.a2 * e;
-                const double lp = s[1] + coupeBas.a2 * s[0] + coupeBas.a3 * e;
-                s[0] = 2 * bp - s[0];
-                s[1] = 2 * lp - s[1];
-                y[c] = x - coupeBas.amortissement * bp - lp;
+                const LigneRetard& l = lignes[n];
+                lfoC[n] = l.lfoCos;
+                lfoS[n] = l.lfoSin;
+                pasC[n] = l.pasCos;
+                pasS[n] = l.pasSin;
+                lon[n] = l.longueur;
+                lonN[n] = l.longueurNouvelle;
+                b0G[n] = l.b0Grave;
+                b1G[n] = l.b1Grave;
+                a1G[n] = l.a1Grave;
+                b0A[n] = l.b0Aigu;
+                b1A[n] = l.b1Aigu;
+                a1A[n] = l.a1Aigu;
+                etG[n] = l.etatGrave;
+                etA[n] = l.etatAigu;
+                gainL[n] = l.gain;
             }
-            for (int c = 0; c < 2; ++c)
+            const double cible1 = lisses[5], cible2 = lisses[6];
+            const double niveauPrecoces = lisses[7], niveauQueue = lisses[11] * lisses[8];
+            const double kEch = coefEchantillon, profM = profondeurMod, profE = profondeurPrecoces;
+
+            // Pass 1, sample by sample: input filters, pre-delay, the all-pass
+            // chains and the LFO rotors (each sample's values before its rotation
+            // are kept per line for the taps and the line reads).
+            alignas (32) double lfoSinus[L][S], lfoCosinus[L][S];
+            alignas (32) double apres4[2][S], diffuse[2][S];
+            alignas (32) double gains1[S], gains3[S], gains5[S]; // stages 1-2, 3-4, 5-6
+            for (int n = 0; n < nombre; ++n)
             {
-                double* s = etatsCoupeHaut[c];
-                const double e = y[c] - s[1];
-                const double bp = coupeHaut.a1 * s[0] + coupeHaut.a2 * e;
-                const double lp = s[1] + coupeHaut.a2 * s[0] + coupeHaut.a3 * e;
-                s[0] = 2 * bp - s[0];
-                s[1] = 2 * lp - s[1];
-                z[c] = lp;
-            }
-            for (int c = 0; c < 2; ++c)
-            {
-                // The write comes first, so a pre-delay of 0 passes this sample.
-                float* pre = anneauxPre[c].data();
-                pre[ecriturePre] = (float) nettoyer (z[c]);
-                a[c] = pre[(ecriturePre - retardPre) & masqueP];
+                const double xL = gauche[i + n];
+                const double xR = stereo ? (double) droite[i + n] : xL;
+                const double entree[2] = { borner (xL, -10000, 10000, 0), borner (xR, -10000, 10000, 0) };
+
+                const double p = stereo ? 0.5 * (entree[0] * entree[0] + entree[1] * entree[1]) : entree[0] * entree[0];
+                if (puissanceEntree != nullptr)
+                    puissanceEntree[i + n] = (float) p;
+
+                enveloppe += (p - enveloppe) * (p > enveloppe ? attaqueEnveloppe : relacheEnveloppe);
+
+                diffusion1 += (cible1 - diffusion1) * kEch;
+                diffusion2 += (cible2 - diffusion2) * kEch;
+
+                // Both channel paths side by side: they share nothing, and running
+                // them together lets the two dependency chains overlap.
+                double y[2], z[2], a[2];
+                for (int c = 0; c < 2; ++c)
+                {
+                    const double x = entree[c];
+                    double* s = etatsCoupeBas[c];
+                    const double e = x - s[1];
+                    const double bp = coupeBas.a1 * s[0] + coupeBas.a2 * e;
+                    const double lp = s[1] + coupeBas.a2 * s[0] + coupeBas.a3 * e;
+                    s[0] = 2 * bp - s[0];
+                    s[1] = 2 * lp - s[1];
+                    y[c] = x - coupeBas.amortissement * bp - lp;
+                }
+                for (int c = 0; c < 2; ++c)
+                {
+                    double* s = etatsCoupeHaut[c];
+                    const double e = y[c] - s[1];
+                    const double bp = coupeHaut.a1 * s[0] + coupeHaut.a2 * e;
+                    const double lp = s[1] + coupeHaut.a2 * s[0] + coupeHaut.a3 * e;
+                    s[0] = 2 * bp - s[0];
+                    s[1] = 2 * lp - s[1];
+                    z[c] = lp;
+                }
+                for (int c = 0; c < 2; ++c)
+                {
+                    // The write comes first, so a pre-delay of 0 passes this sample.
+                    float* pre = anneauxPre[c].data();
+                    pre[ecriturePre] = (float) nettoyer (z[c]);
+                    a[c] = pre[(ecriturePre - retardPre) & masqueP];
+                    if (fonduPre < 1)
+                    {
+                        const double b = pre[(ecriturePre - retardPreSuivant) & masqueP];
+                        a[c] = a[c] + (b - a[c]) * fonduPre;
+                    }
+                }
+                apres4[0][n] = a[0];
+                apres4[1][n] = a[1];
+                gains1[n] = diffusion1;
+                gains3[n] = 0.7 * diffusion1;
+                gains5[n] = diffusion2;
+
+                ecriturePre = (ecriturePre + 1) & masqueP;
                 if (fonduPre < 1)
                 {
-                    const double b = pre[(ecriturePre - retardPreSuivant) & masqueP];
-                    a[c] = a[c] + (b - a[c]) * fonduPre;
+                    fonduPre += pasFonduPre;
+                    if (fonduPre >= 1)
+                    {
+                        fonduPre = 1;
+                        retardPre = retardPreSuivant;
+                    }
                 }
-            }
-            double v[2] = { a[0], a[1] };
-            for (int j = 0; j < 6; ++j)
-            {
-                const double g = gainsEtages[j];
-                for (int c = 0; c < 2; ++c)
-                {
-                    float* buffer = diffuseurs[c][j].data();
-                    int& pos = positionsDiffuseurs[c][j];
-                    const double m = buffer[pos];
-                    const double w = m * g + v[c];
-                    v[c] = m - w * g;
-                    buffer[pos] = (float) nettoyer (w);
-                    if (++pos == longueursDiffuseurs[c][j])
-                        pos = 0;
-                }
-                if (j == 3)
-                    for (int c = 0; c < 2; ++c)
-                        anneauxPrecoces[c][(std::size_t) we] = (float) nettoyer (v[c]);
-            }
-            diffuse[0] = v[0];
-            diffuse[1] = v[1];
 
-            // Early reflections: the direct tap as is, the others read with a
-            // small modulation from the line LFOs (sine for the left channel's
-            // first 16 taps, cosine for the right's, the other way round
-            // beyond).
-            const float* const anneaux[2] = { anneauxPrecoces[0].data(), anneauxPrecoces[1].data() };
-            auto sommes = [&] (const int (*retards)[maxTaps], const double (*gains)[maxTaps], int nombre, double* er)
+            }
+            // The all-pass stages one after the other over the whole run: stage
+            // 4's output feeds the early reflections, stage 6's the lines.
+            for (int c = 0; c < 2; ++c)
             {
-                // Entry k - 1 is tap k. The reads run over a multiple of 4
-                // entries so that they stay vector code; the padding repeats
-                // a valid position and is never summed.
-                alignas (32) double positions[2][maxTaps], valeurs[2][maxTaps];
-                const int lus = nombre - 1, arrondi = (lus + 3) & ~3;
-                for (int k = 1; k < nombre; ++k)
+                const double* gains[6] = { gains1, gains1, gains3, gains3, gains5, gains5 };
+                for (int j = 0; j < 6; ++j)
                 {
-                    const double lS = k < 16 ? lfoS[k] : lfoC[k - 16];
-                    const double lC = k < 16 ? lfoC[k] : lfoS[k - 16];
-                    positions[0][k - 1] = we - (retards[0][k] + profE * lS);
-                    positions[1][k - 1] = we - (retards[1][k] + profE * lC);
+                    if (j == 4)
+                        std::copy (apres4[c], apres4[c] + nombre, diffuse[c]);
+                    double* v = j < 4 ? apres4[c] : diffuse[c];
+                    passeTout (diffuseurs[c][j].data(), longueursDiffuseurs[c][j], positionsDiffuseurs[c][j], gains[j], v, nombre);
                 }
-                for (int k = lus; k < arrondi; ++k)
-                    positions[0][k] = positions[1][k] = we;
+            }
+
+            // The LFO rotors, whose values before each sample's rotation feed
+            // the taps and the line reads: rotated across the lines, then turned
+            // to one row per line for the taps, which run along the samples.
+            alignas (32) double sinusEch[S][L], cosinusEch[S][L];
+            for (int q = 0; q < L; q += 4)
+            {
+                Double4 c, s, pc, ps;
+                std::memcpy (&c, lfoC + q, sizeof c);
+                std::memcpy (&s, lfoS + q, sizeof s);
+                std::memcpy (&pc, pasC + q, sizeof pc);
+                std::memcpy (&ps, pasS + q, sizeof ps);
+                for (int n = 0; n < nombre; ++n)
+                {
+                    std::memcpy (sinusEch[n] + q, &s, sizeof s);
+                    std::memcpy (cosinusEch[n] + q, &c, sizeof c);
+                    const Double4 c1 = c * pc - s * ps;
+                    s = s * pc + c * ps;
+                    c = c1;
+                }
+                std::memcpy (lfoC + q, &c, sizeof c);
+                std::memcpy (lfoS + q, &s, sizeof s);
+            }
+            for (int l = 0; l < L; ++l)
+                for (int n = 0; n < nombre; ++n)
+                {
+                    lfoSinus[l][n] = sinusEch[n][l];
+                    lfoCosinus[l][n] = cosinusEch[n][l];
+                }
+
+            // Pass 2: early reflections. The direct tap as is, the others read
+            // with a small modulation from the line LFOs (sine for the left
+            // channel's first 16 taps, cosine for the right's, the other way
+            // round beyond). No tap reaches back to where this run writes, so the
+            // run's samples are stored first and every tap is read over the whole
+            // run at once; otherwise sample by sample, each write before its reads.
+            const int we0 = ecriturePrecoces;
+            const float* const anneaux[2] = { anneauxPrecoces[0].data(), anneauxPrecoces[1].data() };
+            alignas (32) double precoces[2][S], nouveaux[2][S];
+            auto sommes = [&] (const int (*retards)[maxTaps], const double (*gains)[maxTaps], int taps, int n0,
+                               int compte, double (*er)[S])
+            {
                 for (int c = 0; c < 2; ++c)
                 {
-                    lireCubiques<maxTaps> (anneaux[c], 0, masqueE, positions[c], arrondi, valeurs[c]);
-                    er[c] = anneaux[c][(we - retards[c][0]) & masqueE] * gains[c][0];
-                }
-                for (int k = 1; k < nombre; ++k)
-                {
-                    er[0] += valeurs[0][k - 1] * gains[0][k];
-                    er[1] += valeurs[1][k - 1] * gains[1][k];
+                    const float* R = anneaux[c];
+                    for (int n = n0; n < n0 + compte; ++n)
+                        er[c][n] = R[(((we0 + n) & masqueE) - retards[c][0]) & masqueE] * gains[c][0];
+                    for (int k = 1; k < taps; ++k)
+                    {
+                        const double* lfo = ((k < 16) == (c == 0)) ? lfoSinus[k & 15] : lfoCosinus[k & 15];
+                        ajouterTap (R, masqueE, we0 + n0, compte, retards[c][k], profE, lfo + n0, gains[c][k], er[c] + n0);
+                    }
                 }
             };
-            sommes (retardsTaps, gainsTaps, nombreTaps, precoces);
-            if (X)
+            auto ecrire = [&] (int n)
             {
-                double nouveaux[2];
-                sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, nouveaux);
                 for (int c = 0; c < 2; ++c)
-                    precoces[c] = precoces[c] + (nouveaux[c] - precoces[c]) * fondu;
-            }
-
-            ecriturePre = (ecriturePre + 1) & masqueP;
-            ecriturePrecoces = (ecriturePrecoces + 1) & masqueE;
-
-            if (fonduPre < 1)
-            {
-                fonduPre += pasFonduPre;
-                if (fonduPre >= 1)
-                {
-                    fonduPre = 1;
-                    retardPre = retardPreSuivant;
-                }
-            }
-
-            // The 16 lines: LFO rotation, modulated reads, decay filters.
-            const int w = ecritureLignes;
-            alignas (16) double sinus[L], positions[L], o[L];
-            for (int n = 0; n < L; ++n)
-            {
-                sinus[n] = lfoS[n];
-                const double c0 = lfoC[n];
-                lfoC[n] = c0 * pasC[n] - sinus[n] * pasS[n];
-                lfoS[n] = sinus[n] * pasC[n] + c0 * pasS[n];
-                positions[n] = w - (lon[n] + profM * sinus[n]);
-            }
-            lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o);
+                    anneauxPrecoces[c][(std::size_t) ((we0 + n) & masqueE)] = (float) nettoyer (apres4[c][n]);
+            };
+            int plusLoin = 0;
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < nombreTaps; ++k)
+                    plusLoin = std::max (plusLoin, retardsTaps[c][k]);
             if (X)
+                for (int c = 0; c < 2; ++c)
+                    for (int k = 0; k < nombreTapsNouveau; ++k)
+                        plusLoin = std::max (plusLoin, retardsTapsNouveaux[c][k]);
+            if (plusLoin + margePrecoces + nombre < masqueE)
             {
-                alignas (16) double o2[L];
-                for (int n = 0; n < L; ++n)
-                    positions[n] = w - (lonN[n] + profM * sinus[n]);
-                lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o2);
-                for (int n = 0; n < L; ++n)
-                    o[n] = o[n] + (o2[n] - o[n]) * fondu;
-            }
-            for (int n = 0; n < L; ++n)
-            {
-                const double y = o[n];
-                const double tg = b0G[n] * y + etG[n];
-                etG[n] = b1G[n] * y - a1G[n] * tg;
-                const double u = b0A[n] * tg + etA[n];
-                etA[n] = b1A[n] * tg - a1A[n] * u;
-                o[n] = u * gainL[n];
-            }
-
-            double sommeL = 0, sommeR = 0;
-            for (int n = 0; n < L; ++n)
-            {
-                sommeL += signesGauche[n] * o[n];
-                sommeR += signesDroite[n] * o[n];
-            }
-            const double qL = 0.25 * sommeL, qR = 0.25 * sommeR;
-
-            hadamard16 (o);
-            for (int n = 0; n < L; ++n)
-                memoire[(std::size_t) n * tailleLigne + (std::size_t) w] =
-                    (float) nettoyer (o[n] + signesInjection[n] * injection * diffuse[n & 1]);
-            ecritureLignes = (w + 1) & masqueM;
-
-            if (X)
-            {
-                fonduLignes += pasFonduLignes;
-                if (fonduLignes >= 1)
-                {
-                    // The next sample reads only the new geometry.
-                    fonduLignes = 1;
-                    installerGeometrie();
-                    for (int n = 0; n < L; ++n)
-                        lon[n] = lonN[n];
-                }
-            }
-
-            const double wL = niveauPrecoces * precoces[0] + niveauQueue * qL;
-            const double wR = niveauPrecoces * precoces[1] + niveauQueue * qR;
-
-            largeurCourante += (largeurCible - largeurCourante) * kEch;
-            if (std::fabs (largeurCible - largeurCourante) < 1e-7)
-                largeurCourante = largeurCible;
-
-            gainDucking += (gainDuckingCible - gainDucking) * (gainDucking > gainDuckingCible ? attaqueDucking : relacheDucking);
-            if (std::fabs (gainDuckingCible - gainDucking) < 1e-9)
-                gainDucking = gainDuckingCible;
-
-            const double mid = 0.5 * (wL + wR);
-            const double side = 0.5 * (wL - wR) * largeurCourante;
-            const double oL = (mid + side) * gainDucking;
-            const double oR = (mid - side) * gainDucking;
-
-            if (duckingDb != nullptr)
-                duckingDb[i] = (float) reductionDb;
-
-            lisser (sec, secCible, kEch);
-            lisser (mouille, mouilleCible, kEch);
-
-            if constexpr (stereo)
-            {
-                if (puissanceMouillee != nullptr)
-                    puissanceMouillee[i] = (float) (0.5 * (mouille * mouille) * (oL * oL + oR * oR));
-                // Mix 0 leaves the buffer untouched, bit for bit.
-                if (! (mouille == 0 && sec == 1))
-                {
-                    gauche[i] = (float) (xL * sec + oL * mouille);
-                    droite[i] = (float) (xR * sec + oR * mouille);
-                }
+                for (int n = 0; n < nombre; ++n)
+                    ecrire (n);
+                sommes (retardsTaps, gainsTaps, nombreTaps, 0, nombre, precoces);
+                if (X)
+                    sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, 0, nombre, nouveaux);
             }
             else
             {
-                const double om = (oL + oR) * 0.7071067811865476;
-                if (puissanceMouillee != nullptr)
-                    puissanceMouillee[i] = (float) ((mouille * mouille) * (om * om));
-                if (! (mouille == 0 && sec == 1))
-                    gauche[i] = (float) (xL * sec + om * mouille);
+                for (int n = 0; n < nombre; ++n)
+                {
+                    ecrire (n);
+                    sommes (retardsTaps, gainsTaps, nombreTaps, n, 1, precoces);
+                    if (X)
+                        sommes (retardsTapsNouveaux, gainsTapsNouveaux, nombreTapsNouveau, n, 1, nouveaux);
+                }
             }
-        }
+            if (X)
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < nombre; ++n)
+                        precoces[c][n] = precoces[c][n] + (nouveaux[c][n] - precoces[c][n]) * fondus[n];
+            ecriturePrecoces = (we0 + nombre) & masqueE;
 
-        for (int n = 0; n < L; ++n)
-        {
-            LigneRetard& l = lignes[n];
-            l.lfoCos = lfoC[n];
-            l.lfoSin = lfoS[n];
-            l.etatGrave = etG[n];
-            l.etatAigu = etA[n];
-        }
+            // The line reads of the whole run come first, line by line along the
+            // samples, when none of them reaches a sample that the run writes
+            // (every line longer than the run plus the modulation) nor one that
+            // it overwrites; otherwise each sample reads its 16 lines in turn.
+            double plusCourte = lon[0], plusLongue = lon[0];
+            for (int l = 0; l < L; ++l)
+            {
+                plusCourte = std::min (plusCourte, X ? std::min (lon[l], lonN[l]) : lon[l]);
+                plusLongue = std::max (plusLongue, X ? std::max (lon[l], lonN[l]) : lon[l]);
+            }
+            const bool lignesEnBloc = plusCourte - std::fabs (profM) - 4 > nombre
+                                      && plusLongue + std::fabs (profM) + 4 + nombre < (double) masqueM;
+            alignas (32) double lus[L][S], lusNouveaux[L][S];
+            if (lignesEnBloc)
+            {
+                const int w0 = ecritureLignes;
+                for (int l = 0; l < L; ++l)
+                {
+                    const float* R = memoire + (std::size_t) l * tailleLigne;
+                    double* sortie = lus[l];
+                    lireCourse (R, masqueM, w0, nombre, lon[l], profM, lfoSinus[l], [sortie] (int n, double v) { sortie[n] = v; });
+                    if (X)
+                    {
+                        double* sortieN = lusNouveaux[l];
+                        lireCourse (R, masqueM, w0, nombre, lonN[l], profM, lfoSinus[l], [sortieN] (int n, double v) { sortieN[n] = v; });
+                    }
+                }
+            }
+
+            // Pass 3, sample by sample: the 16 lines, then width, ducking and mix.
+            for (int n = 0; n < nombre; ++n)
+            {
+                const int ie = i + n;
+                const double fondu = fonduLignes;
+
+                // Modulated reads and decay filters.
+                const int w = ecritureLignes;
+                alignas (16) double o[L];
+                if (lignesEnBloc)
+                {
+                    for (int l = 0; l < L; ++l)
+                        o[l] = lus[l][n];
+                    if (X)
+                        for (int l = 0; l < L; ++l)
+                            o[l] = o[l] + (lusNouveaux[l][n] - o[l]) * fondu;
+                }
+                else
+                {
+                    alignas (16) double sinus[L], positions[L];
+                    for (int l = 0; l < L; ++l)
+                    {
+                        sinus[l] = sinusEch[n][l];
+                        positions[l] = w - (lon[l] + profM * sinus[l]);
+                    }
+                    lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o);
+                    if (X)
+                    {
+                        alignas (16) double o2[L];
+                        for (int l = 0; l < L; ++l)
+                            positions[l] = w - (lonN[l] + profM * sinus[l]);
+                        lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o2);
+                        for (int l = 0; l < L; ++l)
+                            o[l] = o[l] + (o2[l] - o[l]) * fondu;
+                    }
+                }
+                for (int l = 0; l < L; ++l)
+                {
+                    const double y = o[l];
+                    const double tg = b0G[l] * y + etG[l];
+                    etG[l] = b1G[l] * y - a1G[l] * tg;
+                    const double u = b0A[l] * tg + etA[l];
+                    etA[l] = b1A[l] * tg - a1A[l] * u;
+                    o[l] = u * gainL[l];
+                }
+
+                double sommeL = 0, sommeR = 0;
+                for (int l = 0; l < L; ++l)
+                {
+                    sommeL += signesGauche[l] * o[l];
+                    sommeR += signesDroite[l] * o[l];
+                }
+                const double qL = 0.25 * sommeL, qR = 0.25 * sommeR;
+
+                hadamard16 (o);
+                for (int l = 0; l < L; ++l)
+                    memoire[(std::size_t) l * tailleLigne + (std::size_t) w] =
+                        (float) nettoyer (o[l] + signesInjection[l] * injection * diffuse[l & 1][n]);
+                ecritureLignes = (w + 1) & masqueM;
+
+                if (X)
+                {
+                    fonduLignes += pasFonduLignes;
+                    if (fonduLignes >= 1)
+                    {
+                        // The next sample reads only the new geometry.
+                        fonduLignes = 1;
+                        installerGeometrie();
+                        for (int l = 0; l < L; ++l)
+                            lon[l] = lonN[l];
+                    }
+                }
+
+                const double wL = niveauPrecoces * precoces[0][n] + niveauQueue * qL;
+                const double wR = niveauPrecoces * precoces[1][n] + niveauQueue * qR;
+
+                largeurCourante += (largeurCible - largeurCourante) * kEch;
+                if (std::fabs (largeurCible - largeurCourante) < 1e-7)
+                    largeurCourante = largeurCible;
+
+                gainDucking += (gainDuckingCible - gainDucking) * (gainDucking > gainDuckingCible ? attaqueDucking : relacheDucking);
+                if (std::fabs (gainDuckingCible - gainDucking) < 1e-9)
+                    gainDucking = gainDuckingCible;
+
+                const double mid = 0.5 * (wL + wR);
+                const double side = 0.5 * (wL - wR) * largeurCourante;
+                const double oL = (mid + side) * gainDucking;
+                const double oR = (mid - side) * gainDucking;
+
+                if (duckingDb != nullptr)
+                    duckingDb[ie] = (float) reductionDb;
+
+                lisser (sec, secCible, kEch);
+                lisser (mouille, mouilleCible, kEch);
+
+                const double xL = gauche[ie];
+                if constexpr (stereo)
+                {
+                    const double xR = droite[ie];
+                    if (puissanceMouillee != nullptr)
+                        puissanceMouillee[ie] = (float) (0.5 * (mouille * mouille) * (oL * oL + oR * oR));
+                    // Mix 0 leaves the buffer untouched, bit for bit.
+                    if (! (mouille == 0 && sec == 1))
+                    {
+                        gauche[ie] = (float) (xL * sec + oL * mouille);
+                        droite[ie] = (float) (xR * sec + oR * mouille);
+                    }
+                }
+                else
+                {
+                    const double om = (oL + oR) * 0.7071067811865476;
+                    if (puissanceMouillee != nullptr)
+                        puissanceMouillee[ie] = (float) ((mouille * mouille) * (om * om));
+                    if (! (mouille == 0 && sec == 1))
+                        gauche[ie] = (float) (xL * sec + om * mouille);
+                }
+            }
+
+            for (int l = 0; l < L; ++l)
+            {
+                LigneRetard& ligne = lignes[l];
+                ligne.lfoCos = lfoC[l];
+                ligne.lfoSin = lfoS[l];
+                ligne.etatGrave = etG[l];
+                ligne.etatAigu = etA[l];
+            }
+        };
+        if (nombreRun == S)
+            course (std::integral_constant<int, S>());
+        else
+            course (nombreRun);
+        i = fin;
     }
 }
