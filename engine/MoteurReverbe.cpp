@@ -8,7 +8,10 @@
 // The sample loop is also built for AVX-512 and AVX2 where the compiler can
 // pick the version at load time: wider vectors, the same operations in the
 // same order (no contraction into FMA), so every version gives the same bits.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// Sanitizer builds take the plain version: their runtimes crash on the
+// load-time resolvers before main.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
+    && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
 #define ORVANE_VERSIONS_SIMD __attribute__ ((target_clones ("avx512f", "avx2", "default"), flatten))
 #define ORVANE_EN_LIGNE inline __attribute__ ((always_inline))
 #else
