@@ -979,9 +979,9 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
             }
 
             // The LFO rotors, whose values before each sample's rotation feed
-            // the taps and the line reads: rotated across the lines, then turned
-            // to one row per line for the taps, which run along the samples.
-            alignas (32) double sinusEch[S][L], cosinusEch[S][L];
+            // the taps and the line reads: rotated four lines at a time, each
+            // lane stored straight into its line's row, since the taps and the
+            // reads run along the samples.
             for (int q = 0; q < L; q += 4)
             {
                 Double4 c, s, pc, ps;
@@ -991,8 +991,11 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                 std::memcpy (&ps, pasS + q, sizeof ps);
                 for (int n = 0; n < nombre; ++n)
                 {
-                    std::memcpy (sinusEch[n] + q, &s, sizeof s);
-                    std::memcpy (cosinusEch[n] + q, &c, sizeof c);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        lfoSinus[q + k][n] = s[k];
+                        lfoCosinus[q + k][n] = c[k];
+                    }
                     const Double4 c1 = c * pc - s * ps;
                     s = s * pc + c * ps;
                     c = c1;
@@ -1000,12 +1003,6 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                 std::memcpy (lfoC + q, &c, sizeof c);
                 std::memcpy (lfoS + q, &s, sizeof s);
             }
-            for (int l = 0; l < L; ++l)
-                for (int n = 0; n < nombre; ++n)
-                {
-                    lfoSinus[l][n] = sinusEch[n][l];
-                    lfoCosinus[l][n] = cosinusEch[n][l];
-                }
 
             // Pass 2: early reflections. The direct tap as is, the others read
             // with a small modulation from the line LFOs (sine for the left
@@ -1119,7 +1116,7 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
                     alignas (16) double sinus[L], positions[L];
                     for (int l = 0; l < L; ++l)
                     {
-                        sinus[l] = sinusEch[n][l];
+                        sinus[l] = lfoSinus[l][n];
                         positions[l] = w - (lon[l] + profM * sinus[l]);
                     }
                     lireCubiques<L> (memoire, (int) tailleLigne, masqueM, positions, L, o);
