@@ -1,18 +1,81 @@
 #include "reseau/Liaison.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
+#if JUCE_WINDOWS
+ #include <winsock2.h>
+ #include <ws2tcpip.h>
+#else
+ #include <fcntl.h>
+ #include <netinet/in.h>
+ #include <poll.h>
+ #include <sys/socket.h>
+#endif
 
 namespace velmora::reseau
 {
 namespace
 {
 constexpr int attenteLecture = 100; // ms between two looks at the exit request
+
+// The few socket calls made on the handle of a juce::StreamingSocket, in the
+// form of each system. Windows has no SIGPIPE and no per-call non-blocking
+// flag: its sockets are made non-blocking once (sansAttente), so a send to a
+// full buffer returns at once there too.
+#if JUCE_WINDOWS
+SOCKET prise (int d) { return (SOCKET) (juce::pointer_sized_uint) d; }
+int derniereErreur() { return WSAGetLastError(); }
+bool interrompu (int erreur) { return erreur == WSAEINTR; }
+bool tamponPlein (int erreur) { return erreur == WSAEWOULDBLOCK; }
+void sansAttente (int d) { u_long oui = 1; ::ioctlsocket (prise (d), (long) FIONBIO, &oui); }
+void ecouteSansAttente (int d) { sansAttente (d); }
+void fermerLesDeuxSens (int d) { ::shutdown (prise (d), SD_BOTH); }
+
+int attendre (int d, bool ecriture, int ms)
+{
+    WSAPOLLFD attente {};
+    attente.fd = prise (d);
+    attente.events = ecriture ? POLLOUT : POLLIN;
+    return ::WSAPoll (&attente, 1, ms);
+}
+
+long long envoyerSansAttente (int d, const char* octets, size_t taille)
+{
+    return ::send (prise (d), octets, (int) juce::jmin (taille, (size_t) INT_MAX), 0);
+}
+
+long long recevoir (int d, char* octets, size_t taille)
+{
+    return ::recv (prise (d), octets, (int) juce::jmin (taille, (size_t) INT_MAX), 0);
+}
+#else
+int prise (int d) { return d; }
+int derniereErreur() { return errno; }
+bool interrompu (int erreur) { return erreur == EINTR; }
+bool tamponPlein (int erreur) { return erreur == EAGAIN || erreur == EWOULDBLOCK; }
+void sansAttente (int) {} // each send passes MSG_DONTWAIT
+void ecouteSansAttente (int d) { ::fcntl (d, F_SETFL, ::fcntl (d, F_GETFL, 0) | O_NONBLOCK); }
+void fermerLesDeuxSens (int d) { ::shutdown (d, SHUT_RDWR); }
+
+int attendre (int d, bool ecriture, int ms)
+{
+    pollfd attente { d, (short) (ecriture ? POLLOUT : POLLIN), 0 };
+    return ::poll (&attente, 1, ms);
+}
+
+long long envoyerSansAttente (int d, const char* octets, size_t taille)
+{
+    // MSG_NOSIGNAL: a peer that has gone gives EPIPE, never SIGPIPE.
+    return ::send (d, octets, taille, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+long long recevoir (int d, char* octets, size_t taille)
+{
+    return ::recv (d, octets, taille, 0);
+}
+#endif
 
 // Connecting to a free port of the system's ephemeral range can join the
 // socket to itself (a TCP simultaneous open): nobody is at the other end.
@@ -21,11 +84,11 @@ bool relieASoiMeme (int descripteur)
     sockaddr_storage local {}, distant {};
     socklen_t tailleLocal = sizeof (local), tailleDistant = sizeof (distant);
 
-    if (getsockname (descripteur, reinterpret_cast<sockaddr*> (&local), &tailleLocal) != 0
-        || getpeername (descripteur, reinterpret_cast<sockaddr*> (&distant), &tailleDistant) != 0)
+    if (getsockname (prise (descripteur), reinterpret_cast<sockaddr*> (&local), &tailleLocal) != 0
+        || getpeername (prise (descripteur), reinterpret_cast<sockaddr*> (&distant), &tailleDistant) != 0)
         return false;
 
-    return tailleLocal == tailleDistant && std::memcmp (&local, &distant, tailleLocal) == 0;
+    return tailleLocal == tailleDistant && std::memcmp (&local, &distant, (size_t) tailleLocal) == 0;
 }
 } // namespace
 
@@ -96,6 +159,7 @@ void Liaison::initialiserAvecSocket (std::unique_ptr<juce::StreamingSocket> s)
         const std::lock_guard<std::mutex> l (verrouEnvoi);
         socket = std::move (s);
         descripteur = socket->getRawSocketHandle();
+        sansAttente (descripteur);
     }
 
     garde->poser (this);
@@ -108,7 +172,7 @@ void Liaison::couper()
     const auto d = descripteur.load();
 
     if (d >= 0)
-        ::shutdown (d, SHUT_RDWR);
+        fermerLesDeuxSens (d);
 }
 
 void Liaison::disconnect (int timeoutMs, bool notify)
@@ -159,8 +223,7 @@ bool Liaison::sendMessage (const juce::MemoryBlock& message)
 
     while (envoyes < trame.getSize())
     {
-        // MSG_NOSIGNAL: a peer that has gone gives EPIPE, never SIGPIPE.
-        const auto n = ::send (d, octets + envoyes, trame.getSize() - envoyes, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const auto n = envoyerSansAttente (d, octets + envoyes, trame.getSize() - envoyes);
 
         if (n > 0)
         {
@@ -168,21 +231,22 @@ bool Liaison::sendMessage (const juce::MemoryBlock& message)
             continue;
         }
 
-        if (n < 0 && errno == EINTR)
+        const auto erreur = n < 0 ? derniereErreur() : 0;
+
+        if (n < 0 && interrompu (erreur))
             continue;
 
         const auto reste = (int) (limite - juce::Time::getMillisecondCounter());
 
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && reste > 0 && reste <= tempsEnvoiMax)
+        if (n < 0 && tamponPlein (erreur) && reste > 0 && reste <= tempsEnvoiMax)
         {
-            pollfd attente { d, POLLOUT, 0 };
-            ::poll (&attente, 1, juce::jmin (reste, attenteLecture));
+            attendre (d, true, juce::jmin (reste, attenteLecture));
             continue;
         }
 
         // A frame cut short would leave the stream unreadable: end the
         // connection, whose reader then reports it lost.
-        ::shutdown (d, SHUT_RDWR);
+        fermerLesDeuxSens (d);
         return false;
     }
 
@@ -221,23 +285,23 @@ bool Liaison::lireTout (void* destination, size_t taille)
         if (lecteur->threadShouldExit())
             return false;
 
-        pollfd attente { d, POLLIN, 0 };
-        const auto pret = ::poll (&attente, 1, attenteLecture);
+        const auto pret = attendre (d, false, attenteLecture);
 
-        if (pret < 0 && errno != EINTR)
+        if (pret < 0 && ! interrompu (derniereErreur()))
             return false;
 
         if (pret <= 0)
             continue;
 
-        const auto n = ::recv (d, p, taille, 0);
+        const auto n = recevoir (d, p, taille);
+        const auto erreur = n < 0 ? derniereErreur() : 0;
 
         if (n > 0)
         {
             p += n;
             taille -= (size_t) n;
         }
-        else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+        else if (n == 0 || ! (interrompu (erreur) || tamponPlein (erreur)))
         {
             return false; // closed by the peer, or broken
         }
@@ -314,8 +378,7 @@ bool ServeurLiaisons::beginWaitingForSocket (int portNumber, const juce::String&
         return false;
 
     // Never wait inside accept: a client gone before it is accepted would block it.
-    const auto d = s->getRawSocketHandle();
-    ::fcntl (d, F_SETFL, ::fcntl (d, F_GETFL, 0) | O_NONBLOCK);
+    ecouteSansAttente (s->getRawSocketHandle());
 
     ecoute = std::move (s);
     portLie = ecoute->getBoundPort();
@@ -340,9 +403,7 @@ void ServeurLiaisons::run()
 {
     while (! threadShouldExit())
     {
-        pollfd attente { ecoute->getRawSocketHandle(), POLLIN, 0 };
-
-        if (::poll (&attente, 1, attenteLecture) <= 0)
+        if (attendre (ecoute->getRawSocketHandle(), false, attenteLecture) <= 0)
             continue;
 
         std::unique_ptr<juce::StreamingSocket> client (ecoute->waitForNextConnection());

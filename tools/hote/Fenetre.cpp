@@ -9,7 +9,11 @@
 #include "tools/hote/Hote.h"
 #include "tools/hote/Signaux.h"
 
-#include <X11/Xlib.h>
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <X11/Xlib.h>
+#endif
 
 namespace hote
 {
@@ -21,6 +25,78 @@ void attendre (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+#if JUCE_WINDOWS
+// A left click at (x, y) of the screen through the system's input queue: the
+// pointer moved there first, as a user's would (hover, tooltip), then out of
+// the way to a corner without a tooltip.
+bool cliquer (int x, int y)
+{
+    if (! SetCursorPos (x, y))
+        return false;
+    attendre (100);
+    for (const DWORD bouton : { (DWORD) MOUSEEVENTF_LEFTDOWN, (DWORD) MOUSEEVENTF_LEFTUP })
+    {
+        INPUT e {};
+        e.type = INPUT_MOUSE;
+        e.mi.dwFlags = bouton;
+        if (SendInput (1, &e, sizeof (e)) != 1)
+            return false;
+        attendre (60);
+    }
+    SetCursorPos (GetSystemMetrics (SM_CXSCREEN) - 1, GetSystemMetrics (SM_CYSCREEN) - 1);
+    return true;
+}
+
+// The whole screen read through GDI, written in the image format that the
+// file's extension names (PNG, JPEG).
+bool capturer (const juce::File& fichier)
+{
+    auto* format = juce::ImageFileFormat::findImageFormatForFileExtension (fichier);
+    const int largeur = GetSystemMetrics (SM_CXSCREEN), hauteur = GetSystemMetrics (SM_CYSCREEN);
+    if (format == nullptr || largeur <= 0 || hauteur <= 0)
+        return false;
+
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof (info.bmiHeader);
+    info.bmiHeader.biWidth = largeur;
+    info.bmiHeader.biHeight = -hauteur; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+
+    auto* ecran = GetDC (nullptr);
+    auto* memoire = CreateCompatibleDC (ecran);
+    void* pixels = nullptr;
+    auto* bitmap = CreateDIBSection (ecran, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    bool ok = bitmap != nullptr && pixels != nullptr;
+    if (ok)
+    {
+        auto* ancien = SelectObject (memoire, bitmap);
+        ok = BitBlt (memoire, 0, 0, largeur, hauteur, ecran, 0, 0, SRCCOPY) != 0;
+        SelectObject (memoire, ancien);
+    }
+
+    juce::Image image (juce::Image::RGB, largeur, hauteur, false);
+    if (ok)
+    {
+        const juce::Image::BitmapData donnees (image, juce::Image::BitmapData::writeOnly);
+        const auto* bgra = static_cast<const juce::uint8*> (pixels);
+        for (int y = 0; y < hauteur; ++y)
+            for (int x = 0; x < largeur; ++x, bgra += 4)
+                donnees.setPixelColour (x, y, juce::Colour (bgra[2], bgra[1], bgra[0]));
+    }
+    if (bitmap != nullptr)
+        DeleteObject (bitmap);
+    DeleteDC (memoire);
+    ReleaseDC (nullptr, ecran);
+
+    if (! ok)
+        return false;
+    fichier.deleteFile();
+    juce::FileOutputStream sortie (fichier);
+    return sortie.openedOk() && format->writeImageToStream (image, sortie);
+}
+#else
 // A left click at (x, y) of the screen: the pointer moved there, a press and
 // a release sent to the deepest window there (the plug-in's own child window).
 bool cliquer (int x, int y)
@@ -82,6 +158,7 @@ bool capturer (const juce::File& fichier)
         attendre (20);
     return xwd.getExitCode() == 0 && fichier.getSize() > 0;
 }
+#endif
 } // namespace
 
 int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evenement> evenements)

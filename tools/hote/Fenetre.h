@@ -13,13 +13,14 @@ struct Evenement
     double temps = 0.0;
     bool capture = false;       // else a click
     int x = 0, y = 0;           // click position on the screen
-    juce::File fichier;         // screenshot (xwd format)
+    juce::File fichier;         // screenshot (xwd format; PNG or JPEG on Windows)
 };
 
 // Opens the plug-in's editor in a top-level window at (0, 0) of the display
 // and plays the demo phrase through the plug-in in real time from an audio
 // thread for `secondes`, performing the events on the way (clicks go to the
-// plug-in's own window as X events; screenshots are taken with xwd while the
-// audio plays). Needs a display. Returns 0 when every event succeeded.
+// plug-in's own window as X events, or through the system's input queue on
+// Windows; screenshots are taken while the audio plays, with xwd, or through
+// GDI as PNG or JPEG on Windows). Needs a display. Returns 0 when every event succeeded.
 int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evenement> evenements);
 } // namespace hote

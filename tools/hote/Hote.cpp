@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "plugin/Parametres.h"
+#include "tools/hote/Usine.h"
 
 namespace hote
 {
@@ -14,7 +15,14 @@ Hote::Hote (const juce::File& bundle)
         return;
     }
 
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+   #if JUCE_WINDOWS
+    // JUCE 7 loads a Windows module by the path it is given: the DLL inside
+    // a bundle folder, not the folder.
+    const auto module = bundle.isDirectory() ? bibliothequeDuBundle (bundle) : bundle;
+   #else
+    const auto& module = bundle;
+   #endif
+    format.findAllTypesForFile (types, module.getFullPathName());
     if (types.isEmpty())
         texteErreur = "aucun plug-in dans " + bundle.getFullPathName();
     else

@@ -1,7 +1,12 @@
 #include "tools/hote/Usine.h"
 
-#include <dlfcn.h>
 #include <ostream>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <pluginterfaces/base/ipluginbase.h>
 
@@ -11,16 +16,41 @@ namespace
 {
 using namespace Steinberg;
 
-// The class identifier as the SDK's four 32-bit words (big-endian bytes on
-// this platform), with the last two also read as four-character codes.
+// The module's code, opened and closed as each system does it, with the
+// names of its entry and exit functions there.
+#if JUCE_WINDOWS
+using Module = HMODULE;
+constexpr const char* nomEntree = "InitDll";
+constexpr const char* nomSortie = "ExitDll";
+Module ouvrir (const juce::File& f) { return LoadLibraryW (f.getFullPathName().toWideCharPointer()); }
+void* symbole (Module m, const char* nom) { return reinterpret_cast<void*> (GetProcAddress (m, nom)); }
+void fermer (Module m) { FreeLibrary (m); }
+#else
+using Module = void*;
+constexpr const char* nomEntree = "ModuleEntry";
+constexpr const char* nomSortie = "ModuleExit";
+Module ouvrir (const juce::File& f) { return dlopen (f.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL); }
+void* symbole (Module m, const char* nom) { return dlsym (m, nom); }
+void fermer (Module m) { dlclose (m); }
+#endif
+
+// The class identifier as the SDK's four 32-bit words, with the last two also
+// read as four-character codes. The bytes are big-endian, except on Windows
+// where the SDK lays out the first eight as a COM GUID (a little-endian 32-bit
+// word, then two little-endian 16-bit halves).
 juce::String texteIdentifiant (const TUID cid)
 {
+   #if JUCE_WINDOWS
+    constexpr int ordre[16] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+   #else
+    constexpr int ordre[16] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+   #endif
     juce::String texte;
     for (int mot = 0; mot < 4; ++mot)
     {
         juce::uint32 valeur = 0;
         for (int octet = 0; octet < 4; ++octet)
-            valeur = (valeur << 8) | (juce::uint8) cid[mot * 4 + octet];
+            valeur = (valeur << 8) | (juce::uint8) cid[ordre[mot * 4 + octet]];
         texte << (mot > 0 ? " " : "") << "0x" << juce::String::toHexString ((juce::int64) valeur).paddedLeft ('0', 8).toUpperCase();
     }
     auto code = [&] (int mot) { return juce::String (juce::CharPointer_ASCII (reinterpret_cast<const char*> (cid + mot * 4)), 4); };
@@ -30,23 +60,33 @@ juce::String texteIdentifiant (const TUID cid)
 
 juce::File bibliothequeDuBundle (const juce::File& bundle)
 {
+   #if JUCE_WINDOWS
+    return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+   #else
     return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+   #endif
 }
 
 bool imprimerUsine (const juce::File& bundle, std::ostream& sortie)
 {
-    auto* module = dlopen (bibliothequeDuBundle (bundle).getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    auto module = ouvrir (bibliothequeDuBundle (bundle));
     if (module == nullptr)
         return false;
 
+   #if JUCE_WINDOWS
+    using Entree = bool (*)();
+    const auto entrer = [] (void* f, Module) { return reinterpret_cast<Entree> (f)(); };
+   #else
     using Entree = bool (*) (void*);
+    const auto entrer = [] (void* f, Module m) { return reinterpret_cast<Entree> (f) (m); };
+   #endif
     using Sortie = bool (*)();
     using Fabrique = IPluginFactory* (*)();
-    auto entree = reinterpret_cast<Entree> (dlsym (module, "ModuleEntry"));
-    auto fin = reinterpret_cast<Sortie> (dlsym (module, "ModuleExit"));
-    auto fabrique = reinterpret_cast<Fabrique> (dlsym (module, "GetPluginFactory"));
+    auto* entree = symbole (module, nomEntree);
+    auto fin = reinterpret_cast<Sortie> (symbole (module, nomSortie));
+    auto fabrique = reinterpret_cast<Fabrique> (symbole (module, "GetPluginFactory"));
 
-    bool ok = entree != nullptr && fin != nullptr && fabrique != nullptr && entree (module);
+    bool ok = entree != nullptr && fin != nullptr && fabrique != nullptr && entrer (entree, module);
     if (ok)
     {
         if (auto* usine = fabrique())
@@ -86,7 +126,7 @@ bool imprimerUsine (const juce::File& bundle, std::ostream& sortie)
         fin();
     }
 
-    dlclose (module);
+    fermer (module);
     return ok;
 }
 } // namespace hote

@@ -9,6 +9,7 @@ namespace hote
 // Returns false when the module cannot be opened.
 bool imprimerUsine (const juce::File& bundle, std::ostream& sortie);
 
-// The shared library inside a bundle (Contents/x86_64-linux/<name>.so).
+// The shared library inside a bundle (Contents/x86_64-linux/<name>.so, or
+// Contents/x86_64-win/<name>.vst3 on Windows).
 juce::File bibliothequeDuBundle (const juce::File& bundle);
 } // namespace hote

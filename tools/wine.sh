@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the Windows build under Wine, in a Wine prefix of
+# that build folder made on first use:
+#   bash tools/wine.sh <prefix folder> <program.exe> [arguments...]
+# With DISPLAY set the program gets Wine's X11 driver (prefix "<folder>-x11");
+# without it Wine's null graphics driver, as a JUCE program needs a window
+# driver for its message loop even when it shows nothing.
+set -euo pipefail
+dossier=${1:?prefix folder}
+shift
+if [ -n "${DISPLAY:-}" ] && [ "${DISPLAY}" != ":-1" ]; then
+  export WINEPREFIX="$dossier-x11"
+  pilote=x11
+else
+  unset DISPLAY
+  export WINEPREFIX="$dossier"
+  pilote=null
+fi
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+
+if [ ! -f "$WINEPREFIX/.orvane-pret" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.orvane-pret" ]; then
+      # Made headless whatever the driver chosen later.
+      DISPLAY= wine wineboot -i >/dev/null 2>&1
+      # A crash must end the program, not open a dialog that waits forever.
+      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$pilote" /f >/dev/null 2>&1
+      wineserver -w
+      touch "$WINEPREFIX/.orvane-pret"
+    fi
+  ) 9>"$WINEPREFIX.verrou"
+fi
+exec wine "$@"
