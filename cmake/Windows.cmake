@@ -38,3 +38,11 @@ target_link_libraries(orvane_bibliotheques_windows INTERFACE
   "${ORVANE_PREFIXE_MINGW}/lib/libjpeg.a"
   "${ORVANE_PREFIXE_MINGW}/lib/libpng16.a"
   "${ORVANE_ZLIB_MINGW}")
+
+# The test scripts start the Windows test host through this one.
+set(ORVANE_HOTE_LANCE "${CMAKE_BINARY_DIR}/orvane_hote_wine.sh")
+file(GENERATE OUTPUT "${ORVANE_HOTE_LANCE}" CONTENT "#!/usr/bin/env bash
+# The Windows test host, under Wine.
+exec bash \"${PROJECT_SOURCE_DIR}/tools/wine.sh\" \"${CMAKE_BINARY_DIR}/wine\" \"$<TARGET_FILE:orvane_hote>\" \"$@\"
+"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

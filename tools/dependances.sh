@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Orvane needs on Debian 12 (run as root,
-# or with sudo available).
+# or with sudo available); with --windows, also what the 64-bit Windows build
+# needs (MinGW-w64, zlib for it, Wine, and dpkg-dev for the library sources).
 set -euo pipefail
 paquets=(
   g++ cmake ninja-build pkg-config
@@ -11,6 +12,9 @@ paquets=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils x11-apps netpbm
 )
+if [ "${1:-}" = "--windows" ]; then
+  paquets+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 dpkg-dev)
+fi
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive

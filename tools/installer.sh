@@ -2,8 +2,40 @@
 # Installs the build dependencies, builds Orvane, installs Orvane.vst3 into
 # ~/.vst3 and renders a short demo phrase through each of the four reverb
 # types with the installed module.
+#
+# With --windows: builds the 64-bit Windows module instead (cross-built with
+# MinGW-w64 in build-windows/) and renders the demo phrase through it under
+# Wine with the test host built for Windows; the bundle is left in
+# build-windows/ to be copied to a Windows machine.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" = "--windows" ]; then
+  bash "$racine/tools/dependances.sh" --windows
+  construction="$racine/build-windows"
+  demo="$construction/demo"
+  cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-w64.cmake"
+  cmake --build "$construction" --parallel "$(nproc)" --target Orvane_VST3 orvane_hote
+
+  bundle="$construction/Orvane_artefacts/Release/VST3/Orvane.vst3"
+  hote=(bash "$racine/tools/wine.sh" "$construction/wine" "$construction/tools/orvane_hote_artefacts/Release/orvane_hote.exe")
+  echo "Module Windows : $bundle (à copier dans C:\Program Files\Common Files\VST3)"
+
+  # Under Wine without a display (its null graphics driver).
+  unset DISPLAY
+  mkdir -p "$demo"
+  "${hote[@]}" demo "$demo/phrase.wav" >/dev/null
+  for type in Room Plate Hall Vocal; do
+    "${hote[@]}" rendre "$bundle" "$demo/phrase.wav" "$demo/orvane_$type.wav" type=$type mix=35 >/dev/null
+  done
+  echo "Démo rendue par le module Windows sous Wine (phrase sèche puis les quatre types) :"
+  for f in phrase orvane_Room orvane_Plate orvane_Hall orvane_Vocal; do
+    echo "  $demo/$f.wav"
+  done
+  exit 0
+fi
+
 construction="$racine/build"
 demo="$construction/demo"
 

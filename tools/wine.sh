@@ -4,8 +4,9 @@
 #   bash tools/wine.sh <prefix folder> <program.exe> [arguments...]
 # With DISPLAY set the program gets Wine's X11 driver (prefix "<folder>-x11");
 # without it Wine's null graphics driver, as a JUCE program needs a window
-# driver for its message loop even when it shows nothing.
-set -euo pipefail
+# driver for its message loop even when it shows nothing. The program's CRLF
+# line ends reach the caller as LF.
+set -uo pipefail
 dossier=${1:?prefix folder}
 shift
 if [ -n "${DISPLAY:-}" ] && [ "${DISPLAY}" != ":-1" ]; then
@@ -35,4 +36,10 @@ if [ ! -f "$WINEPREFIX/.orvane-pret" ]; then
     fi
   ) 9>"$WINEPREFIX.verrou"
 fi
-exec wine "$@"
+wine "$@" > >(tr -d '\r') 2> >(tr -d '\r' >&2)
+rc=$?
+# A Wine session belongs to one X display: the next program, which may be on
+# another private display, must find none left running.
+[ $pilote = x11 ] && wineserver -w
+wait
+exit $rc

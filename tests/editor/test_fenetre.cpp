@@ -546,6 +546,24 @@ TEST_F (Fenetre, Rendu)
     EXPECT_TRUE (png.writeImageToStream (hall, fichierHall));
 }
 
+namespace
+{
+// Bytes of the C heap in use.
+size_t tasUtilise()
+{
+   #if JUCE_WINDOWS
+    size_t total = 0;
+    _HEAPINFO bloc {};
+    while (_heapwalk (&bloc) == _HEAPOK)
+        if (bloc._useflag == _USEDENTRY)
+            total += bloc._size;
+    return total;
+   #else
+    return mallinfo2().uordblks;
+   #endif
+}
+} // namespace
+
 // Fifty openings and closings while another thread plays audio; two editors
 // of two instances at once share the palette.
 TEST_F (Fenetre, OuverturesRepeteesPendantLaLecture)
@@ -573,9 +591,9 @@ TEST_F (Fenetre, OuverturesRepeteesPendantLaLecture)
         static_cast<ReverbeEditor*> (e.get())->actualiser();
         e->createComponentSnapshot (e->getLocalBounds(), true, 1.0f);
         if (i == 0)
-            memoire = mallinfo2().uordblks; // after the caches' first fill
+            memoire = tasUtilise(); // after the caches' first fill
     }
-    EXPECT_LT (mallinfo2().uordblks, memoire + 2 * 1024 * 1024);
+    EXPECT_LT (tasUtilise(), memoire + 2 * 1024 * 1024);
     EXPECT_EQ (processeur.getActiveEditor(), nullptr);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), composants);
 

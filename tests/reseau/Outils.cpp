@@ -1,17 +1,23 @@
 #include "Outils.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <juce_events/juce_events.h>
+
+#if JUCE_WINDOWS
+ #include <winsock2.h>
+ #include <ws2tcpip.h>
+#else
+ #include <arpa/inet.h>
+ #include <dirent.h>
+ #include <netinet/in.h>
+ #include <poll.h>
+ #include <sys/socket.h>
+ #include <unistd.h>
+#endif
 
 namespace juce
 {
@@ -44,6 +50,39 @@ void pomper (int ms)
 
 namespace
 {
+// The system calls of the plain-socket peer, in each system's form. On
+// Windows no send raises a signal, and Winsock is started once here, since a
+// test may open a plain socket before JUCE opens one.
+#if JUCE_WINDOWS
+constexpr int sansSignal = 0;
+SOCKET prise (int fd) { return (SOCKET) (juce::pointer_sized_uint) fd; }
+int nouvellePrise()
+{
+    static const bool demarre = [] { WSADATA donnees; return WSAStartup (MAKEWORD (2, 2), &donnees) == 0; }();
+    return demarre ? (int) ::socket (AF_INET, SOCK_STREAM, 0) : -1;
+}
+void fermerPrise (int fd) { ::closesocket (prise (fd)); }
+int sonde (int fd, short evenement, int ms) { WSAPOLLFD p { prise (fd), evenement, 0 }; return ::WSAPoll (&p, 1, ms); }
+int processus() { return (int) GetCurrentProcessId(); }
+#else
+constexpr int sansSignal = MSG_NOSIGNAL;
+int prise (int fd) { return fd; }
+int nouvellePrise() { return ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+void fermerPrise (int fd) { ::close (fd); }
+int sonde (int fd, short evenement, int ms) { pollfd p { fd, evenement, 0 }; return ::poll (&p, 1, ms); }
+int processus() { return (int) getpid(); }
+#endif
+
+long long envoyerOctets (int fd, const char* octets, size_t n)
+{
+    return ::send (prise (fd), octets, (int) std::min (n, (size_t) INT_MAX), sansSignal);
+}
+
+long long recevoirOctets (int fd, char* octets, size_t n)
+{
+    return ::recv (prise (fd), octets, (int) std::min (n, (size_t) INT_MAX), 0);
+}
+
 sockaddr_in adresseLocale (int port)
 {
     sockaddr_in a {};
@@ -55,8 +94,7 @@ sockaddr_in adresseLocale (int port)
 
 bool attendre (int fd, short evenement, int ms)
 {
-    pollfd p { fd, evenement, 0 };
-    return ::poll (&p, 1, ms) > 0;
+    return sonde (fd, evenement, ms) > 0;
 }
 } // namespace
 
@@ -64,9 +102,11 @@ int plageLibre()
 {
     // The six ports stay bound (not listening) for the life of this process,
     // with SO_REUSEADDR, so that this process can still listen on them while
-    // the check below keeps every other test process off them.
+    // the check below keeps every other test process off them. Windows gives
+    // SO_REUSEADDR another meaning (JUCE's listener does not set it there):
+    // the ports are only found free, in a random range per process.
     static std::vector<int> reserves;
-    juce::Random hasard ((juce::int64) getpid() * 7919 + juce::Time::currentTimeMillis());
+    juce::Random hasard ((juce::int64) processus() * 7919 + juce::Time::currentTimeMillis());
 
     for (int essai = 0; essai < 500; ++essai)
     {
@@ -75,24 +115,26 @@ int plageLibre()
 
         for (int i = 0; i < 6 && libre; ++i)
         {
-            const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+            const int fd = nouvellePrise();
             auto a = adresseLocale (base + i);
-            libre = ::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) == 0;
-            ::close (fd);
+            libre = ::bind (prise (fd), reinterpret_cast<sockaddr*> (&a), sizeof (a)) == 0;
+            fermerPrise (fd);
         }
 
         if (! libre)
             continue;
 
+       #if ! JUCE_WINDOWS
         for (int i = 0; i < 6; ++i)
         {
-            const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int fd = nouvellePrise();
             const int oui = 1;
             ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof (oui));
             auto a = adresseLocale (base + i);
             ::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a));
             reserves.push_back (fd);
         }
+       #endif
 
         return base;
     }
@@ -126,7 +168,7 @@ Prise::~Prise()
 void Prise::fermer()
 {
     if (fd >= 0)
-        ::close (fd);
+        fermerPrise (fd);
 
     fd = -1;
 }
@@ -137,7 +179,7 @@ bool Prise::envoyer (const std::string& octets)
 
     while (envoyes < octets.size())
     {
-        const auto n = ::send (fd, octets.data() + envoyes, octets.size() - envoyes, MSG_NOSIGNAL);
+        const auto n = envoyerOctets (fd, octets.data() + envoyes, octets.size() - envoyes);
 
         if (n <= 0)
             return false;
@@ -161,7 +203,7 @@ std::string Prise::lire (size_t n, int ms)
             break;
 
         char tampon[65536];
-        const auto lus = ::recv (fd, tampon, std::min (sizeof (tampon), n - recu.size()), 0);
+        const auto lus = recevoirOctets (fd, tampon, std::min (sizeof (tampon), n - recu.size()));
 
         if (lus <= 0)
             break;
@@ -204,7 +246,7 @@ bool Prise::fermeeParLeDistant (int ms)
             return false;
 
         char tampon[4096];
-        const auto lus = ::recv (fd, tampon, sizeof (tampon), 0);
+        const auto lus = recevoirOctets (fd, tampon, sizeof (tampon));
 
         if (lus <= 0)
             return true;
@@ -213,14 +255,16 @@ bool Prise::fermeeParLeDistant (int ms)
 
 Ecoute::Ecoute (int port)
 {
-    fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    fd = nouvellePrise();
+   #if ! JUCE_WINDOWS
     const int oui = 1;
     ::setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof (oui));
+   #endif
     auto a = adresseLocale (port);
 
-    if (::bind (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) != 0 || ::listen (fd, 8) != 0)
+    if (::bind (prise (fd), reinterpret_cast<sockaddr*> (&a), sizeof (a)) != 0 || ::listen (prise (fd), 8) != 0)
     {
-        ::close (fd);
+        fermerPrise (fd);
         fd = -1;
     }
 }
@@ -228,7 +272,7 @@ Ecoute::Ecoute (int port)
 Ecoute::~Ecoute()
 {
     if (fd >= 0)
-        ::close (fd);
+        fermerPrise (fd);
 }
 
 std::unique_ptr<Prise> Ecoute::accepter (int ms)
@@ -236,7 +280,7 @@ std::unique_ptr<Prise> Ecoute::accepter (int ms)
     if (fd < 0 || ! attendre (fd, POLLIN, ms))
         return nullptr;
 
-    const int client = ::accept (fd, nullptr, nullptr);
+    const int client = (int) ::accept (prise (fd), nullptr, nullptr);
     return client >= 0 ? std::make_unique<Prise> (client) : nullptr;
 }
 
@@ -244,6 +288,9 @@ int filsDuReseau()
 {
     int n = 0;
 
+   #if JUCE_WINDOWS
+    n = -1; // JUCE names no thread there
+   #else
     if (auto* d = opendir ("/proc/self/task"))
     {
         while (auto* e = readdir (d))
@@ -256,18 +303,19 @@ int filsDuReseau()
 
         closedir (d);
     }
+   #endif
 
     return n;
 }
 
 std::unique_ptr<Prise> connecter (int port)
 {
-    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    const int fd = nouvellePrise();
     auto a = adresseLocale (port);
 
-    if (::connect (fd, reinterpret_cast<sockaddr*> (&a), sizeof (a)) != 0)
+    if (::connect (prise (fd), reinterpret_cast<sockaddr*> (&a), sizeof (a)) != 0)
     {
-        ::close (fd);
+        fermerPrise (fd);
         return nullptr;
     }
 

@@ -61,6 +61,8 @@ struct Ecoute
 std::unique_ptr<Prise> connecter (int port);
 
 // Threads of this process that the network starts ("Reseau Velmora",
-// "Orvane mesures", the connections' readers and the leader's server).
+// "Orvane mesures", the connections' readers and the leader's server); -1
+// where thread names cannot be read (JUCE names threads on Windows only for
+// an MSVC debugger).
 int filsDuReseau();
 } // namespace essais

@@ -276,6 +276,8 @@ TEST (Cablage, MesuresSeulementApresUnSignalRecent)
 
 TEST (Cablage, ArretRapideDuProcesseur)
 {
+    if (essais::filsDuReseau() < 0)
+        GTEST_SKIP() << "thread names cannot be read in this build (JUCE names no thread on Windows)";
     ASSERT_TRUE (attendreQue ([] { return essais::filsDuReseau() == 0; }, 2000)); // threads of earlier tests end
 
     {

@@ -180,6 +180,8 @@ TEST (Membre, RegleretAutresMessages)
 
 TEST (Membre, ArretRapideEtSansFilRestant)
 {
+    if (essais::filsDuReseau() < 0)
+        GTEST_SKIP() << "thread names cannot be read in this build (JUCE names no thread on Windows)";
     ASSERT_TRUE (attendreQue ([] { return essais::filsDuReseau() == 0; }, 2000)); // threads of earlier tests end
     const int base = essais::plageLibre();
 

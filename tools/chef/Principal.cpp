@@ -13,10 +13,14 @@
 #include <iostream>
 #include <map>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <juce_events/juce_events.h>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <poll.h>
+ #include <unistd.h>
+#endif
 
 #include "reseau/Chef.h"
 #include "reseau/Membre.h"
@@ -95,6 +99,52 @@ private:
     std::map<Chef::Client*, int> numeros;
 };
 
+// One byte of standard input, waiting at most about `ms` milliseconds for it.
+enum : int { rienEncore = -1, finEntree = -2 };
+
+#if JUCE_WINDOWS
+// A pipe is looked at without blocking; a console is waited on (a console read
+// then returns a whole typed line); a file never blocks.
+int lireOctet (int ms)
+{
+    auto* entree = GetStdHandle (STD_INPUT_HANDLE);
+    const auto genre = GetFileType (entree);
+
+    if (genre == FILE_TYPE_PIPE)
+    {
+        DWORD disponibles = 0;
+        if (! PeekNamedPipe (entree, nullptr, 0, nullptr, &disponibles, nullptr))
+            return finEntree; // the writer closed it
+        if (disponibles == 0)
+        {
+            Sleep ((DWORD) ms);
+            return rienEncore;
+        }
+    }
+    else if (genre == FILE_TYPE_CHAR && WaitForSingleObject (entree, (DWORD) ms) != WAIT_OBJECT_0)
+    {
+        return rienEncore;
+    }
+
+    char c = 0;
+    DWORD lus = 0;
+    if (! ReadFile (entree, &c, 1, &lus, nullptr) || lus != 1)
+        return genre == FILE_TYPE_CHAR && lus == 0 ? rienEncore : finEntree;
+    return (unsigned char) c;
+}
+#else
+int lireOctet (int ms)
+{
+    pollfd entree { STDIN_FILENO, POLLIN, 0 };
+
+    if (::poll (&entree, 1, ms) <= 0)
+        return rienEncore;
+
+    char c;
+    return ::read (STDIN_FILENO, &c, 1) == 1 ? (unsigned char) c : finEntree;
+}
+#endif
+
 // Reads standard input line by line and hands each line to the message thread.
 class Lecteur : public juce::Thread
 {
@@ -107,19 +157,20 @@ public:
 
         while (! threadShouldExit())
         {
-            pollfd entree { STDIN_FILENO, POLLIN, 0 };
+            const auto c = lireOctet (100);
 
-            if (::poll (&entree, 1, 100) <= 0)
+            if (c == rienEncore)
                 continue;
 
-            char c;
-
-            if (::read (STDIN_FILENO, &c, 1) != 1)
+            if (c == finEntree)
                 return; // end of input: keep leading until stopped
+
+            if (c == '\r')
+                continue; // a Windows line end
 
             if (c != '\n')
             {
-                ligne += c;
+                ligne += (char) c;
                 continue;
             }
 
