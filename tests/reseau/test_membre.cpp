@@ -296,6 +296,20 @@ TEST_F (MembreFaceAUnMauvaisChef, TrameVideSansEffet)
     EXPECT_TRUE (m->membre.connecte);
 }
 
+TEST_F (MembreFaceAUnMauvaisChef, LongueurAuBitDeSigneSansEffet)
+{
+    // Nothing is read for such a header: the next eight bytes are the next
+    // header, and the frame right behind it arrives on the same connection.
+    for (const juce::uint32 longueur : { 0x80000000u, 0x80000001u, 0xffffffffu })
+    {
+        ASSERT_TRUE (prise->envoyer (essais::entete (0x56454C4Du, longueur)));
+        repondEncore ((float) (longueur & 0xff));
+    }
+
+    EXPECT_EQ (ecoute->accepter (300), nullptr);
+    EXPECT_TRUE (m->membre.connecte);
+}
+
 TEST_F (MembreFaceAUnMauvaisChef, TramesQuiCassentLeFluxFontReconnecter)
 {
     std::string aleatoire (4096, '\0');
@@ -307,7 +321,6 @@ TEST_F (MembreFaceAUnMauvaisChef, TramesQuiCassentLeFluxFontReconnecter)
     const std::string casses[] = {
         essais::trame ("{\"type\": \"regler\"}", 0x4D4C4556u),    // wrong magic (bytes in the wrong order)
         essais::entete (0x56454C4Du, 0x7fffffffu) + "{}",        // huge length, short body
-        essais::entete (0x56454C4Du, 0x80000000u) + "{}",        // top bit set
         essais::entete (0x56454C4Du, (1u << 20) + 1) + "{}",     // just above the bound
         aleatoire,
         std::string ("\x4D\x4C\x45", 3),                         // header cut short
@@ -317,7 +330,7 @@ TEST_F (MembreFaceAUnMauvaisChef, TramesQuiCassentLeFluxFontReconnecter)
     {
         ASSERT_TRUE (prise->envoyer (octets));
 
-        if (&octets == &casses[5])
+        if (&octets == &casses[4])
             prise->fermer();
 
         accepterBonjour();
