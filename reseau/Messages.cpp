@@ -58,8 +58,10 @@ void ecrireTexte (juce::MemoryOutputStream& sortie, const juce::String& texte)
     sortie.writeByte ('"');
 }
 
-// JUCE's own number text, with the decimals limited to 15: only magnitudes
-// below 1 get more than 15 from JUCE, so only they are written here again.
+// A double as JUCE's JSON writer gives it with at most 15 decimal places: 17
+// significant digits (fewer decimals from 100 up, 15 below 10), trailing
+// zeros dropped down to one decimal; whole numbers as "n.0"; below 1e-5 and
+// from 1e6 up JUCE's exponent form, which already fits that limit.
 juce::String texteNombre (double d)
 {
     if (! std::isfinite (d))
@@ -67,10 +69,15 @@ juce::String texteNombre (double d)
 
     const auto a = std::abs (d);
 
-    if (a >= 1.0 || a <= 1.0e-5)
+    if (a >= 1.0e6 || a <= 1.0e-5 || (double) (int) d == d)
         return juce::var (d).toString();
 
-    auto texte = juce::String (d, 15);
+    int decimales = 15;
+
+    for (double seuil = 100.0; seuil <= a; seuil *= 10.0)
+        --decimales; // 17 significant digits: one decimal fewer per integer digit beyond two
+
+    auto texte = juce::String (d, decimales);
     auto fin = texte.length();
 
     while (fin > 2 && texte[fin - 1] == '0' && texte[fin - 2] != '.')
