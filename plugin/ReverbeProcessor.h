@@ -25,6 +25,7 @@ class ReverbeProcessor : public juce::AudioProcessor
 public:
     static constexpr int tailleHistorique = 1024; // entries per level history
     static constexpr int tailleTroncon = 1024;    // largest chunk given to the engine
+    static constexpr const char* typeEtat = "ORVANE"; // the parameter tree's type, the saved root
 
     ReverbeProcessor();
     ~ReverbeProcessor() override;
