@@ -3,6 +3,7 @@
 #include "autoreglage/ClassePiste.h"
 #include "engine/MoteurReverbe.h"
 #include "plugin/Parametres.h"
+#include "plugin/TextesNombres.h"
 
 #include <cmath>
 #include <memory>
@@ -80,12 +81,6 @@ std::pair<double, double> puissancesRendu (const juce::AudioBuffer<float>& audio
         }
     }
     return { sec, mouille };
-}
-
-// "2,0 s" and "0,50 s": two decimals below one second.
-juce::String texteDecay (double duree)
-{
-    return juce::String (duree, duree < 1.0 ? 2 : 1).replaceCharacter ('.', ',') + " s";
 }
 } // namespace
 
@@ -181,7 +176,7 @@ Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double fs, const 
         m << juce::String::fromUTF8 (" à ") << juce::roundToInt (bpm) << " BPM";
     else
         m << ", tempo inconnu";
-    m << " : " << nomType (p.type) << ", Decay " << texteDecay (duree);
+    m << " : " << nomType (p.type) << ", Decay " << texteSecondes (duree);
     if (synchro >= 1)
         m << ", Pre-Delay " << choixSynchro()[synchro] << " (" << juce::roundToInt (N) << " ms)";
     else if (N > 0.5)
