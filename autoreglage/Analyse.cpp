@@ -39,20 +39,25 @@ Instrument instrumentPourClasse (ClassePiste c, const juce::String& nom, const E
     return f.attaquesParSeconde >= 3.0 ? 0 : 1;
 }
 
-double sommeCarres (const float* x, int n)
+// Sum of the squares of the first n samples of every channel, channel after
+// channel, in one sum; a sample that is not finite counts 0.
+double sommeCarres (const juce::AudioBuffer<float>& b, int n)
 {
     double s = 0.0;
-    for (int i = 0; i < n; ++i)
+    for (int canal = 0; canal < b.getNumChannels(); ++canal)
     {
-        const double v = (double) x[i];
-        if (std::isfinite (v))
-            s += v * v;
+        const float* x = b.getReadPointer (canal);
+        for (int i = 0; i < n; ++i)
+        {
+            const double v = (double) x[i];
+            if (std::isfinite (v))
+                s += v * v;
+        }
     }
     return s;
 }
+} // namespace
 
-// Renders the audio twice through a private engine (the first pass settles
-// its delay lines) and returns the dry and wet powers of the second pass.
 std::pair<double, double> puissancesRendu (const juce::AudioBuffer<float>& audio, double fs, const Reglages& r)
 {
     const int c = std::min (audio.getNumChannels(), 2);
@@ -68,21 +73,19 @@ std::pair<double, double> puissancesRendu (const juce::AudioBuffer<float>& audio
         {
             const int k = std::min (tailleBlocRendu, n - debut);
             for (int canal = 0; canal < c; ++canal)
-            {
                 travail.copyFrom (canal, 0, audio.getReadPointer (canal, debut), k);
-                if (passe == 1)
-                    sec += sommeCarres (travail.getReadPointer (canal), k);
-            }
+            // One sum per block over its channels, added to the total: a sum
+            // per channel would round differently.
+            if (passe == 1)
+                sec += sommeCarres (travail, k);
             float* canaux[2] = { travail.getWritePointer (0), c == 2 ? travail.getWritePointer (1) : nullptr };
             moteur->traiter (canaux, c, k, r, nullptr, nullptr, nullptr);
             if (passe == 1)
-                for (int canal = 0; canal < c; ++canal)
-                    mouille += sommeCarres (travail.getReadPointer (canal), k);
+                mouille += sommeCarres (travail, k);
         }
     }
     return { sec, mouille };
 }
-} // namespace
 
 double mixPourPuissances (double sec, double mouille, const ProfilInstrument& p)
 {
