@@ -18,25 +18,25 @@ Instrument instrumentPourClasse (ClassePiste c, const juce::String& nom, const E
 {
     switch (c)
     {
-        case 0: return 4;
-        case 1: return 3;
-        case 2: return 6;
-        case 3:
-        case 4: return 7;
-        case 6: return 2;
-        case 7: return 9;
-        case 8: return 8;
-        case 9: return 10;
-        case 10: return 5;
+        case classesPiste::kick: return instruments::kick;
+        case classesPiste::caisseClaire: return instruments::caisseClaire;
+        case classesPiste::percussions: return instruments::charleyPercu;
+        case classesPiste::basse:
+        case classesPiste::sub: return instruments::basse808;
+        case classesPiste::choeurs: return instruments::choeurs;
+        case classesPiste::instrumentLead: return instruments::instrumentMelodique;
+        case classesPiste::nappes: return instruments::nappesAccords;
+        case classesPiste::effets: return instruments::effets;
+        case classesPiste::batterie: return instruments::batterie;
         default: break;
     }
     // A lead vocal: the name may say which kind, otherwise the syllable rate does.
     const auto l = nom.toLowerCase();
     if (l.indexOf ("rap") >= 0)
-        return 0;
+        return instruments::voixRap;
     if (l.indexOf ("chant") >= 0 || l.indexOf ("sing") >= 0)
-        return 1;
-    return f.attaquesParSeconde >= 3.0 ? 0 : 1;
+        return instruments::voixChantee;
+    return f.attaquesParSeconde >= 3.0 ? instruments::voixRap : instruments::voixChantee;
 }
 
 // Sum of the squares of the first n samples of every channel, channel after
@@ -110,9 +110,11 @@ Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double fs, const 
     Instrument instrument = instrumentAuSon (f);
     bool parLeNom = false;
     const auto nom = nomPiste.trim();
-    const ClassePiste classe = nom.isEmpty() ? 11 : classerPiste (nom.toStdString());
-    const bool sansGrave = (classe == 0 || classe == 3 || classe == 4) && f.grave < 0.1;
-    if (classe != 11 && classe != 12 && ! sansGrave)
+    const ClassePiste classe = nom.isEmpty() ? classesPiste::inconnue : classerPiste (nom.toStdString());
+    // A kick or bass name on a track without low end is not believed.
+    const bool nomGrave = classe == classesPiste::kick || classe == classesPiste::basse || classe == classesPiste::sub;
+    const bool sansGrave = nomGrave && f.grave < 0.1;
+    if (classe != classesPiste::inconnue && classe != classesPiste::bus && ! sansGrave)
     {
         parLeNom = true;
         instrument = instrumentPourClasse (classe, nom, f);
