@@ -67,7 +67,7 @@ public:
     MoteurReverbe moteur;
     // The instance-network member; its thread runs from the end of the
     // constructor (brancherReseau) to the destruction of this member.
-    velmora::reseau::Membre membre { "Orvane", "plugin", "1.0.0" };
+    velmora::reseau::Membre membre { "Orvane", "plugin", JucePlugin_VersionString };
 
     std::atomic<double> tempo { 0.0 };           // BPM, 0 until the host gives one
     std::atomic<double> dernierSignalMs { 0.0 }; // Time::getMillisecondCounterHiRes
