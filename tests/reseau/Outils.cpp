@@ -10,11 +10,14 @@
 #if JUCE_WINDOWS
  #include <winsock2.h>
  #include <ws2tcpip.h>
+ #include <windows.h>
+ #include <psapi.h>
 #else
  #include <arpa/inet.h>
  #include <dirent.h>
  #include <netinet/in.h>
  #include <poll.h>
+ #include <pthread.h>
  #include <sys/socket.h>
  #include <unistd.h>
 #endif
@@ -307,6 +310,109 @@ int filsDuReseau()
 
     return n;
 }
+
+#if JUCE_WINDOWS
+namespace
+{
+// The thread's own stack, below what this function uses, is filled with the
+// pattern page by page from the top (so that Windows commits it in order),
+// stopping well above the guard pages; f then runs, and what is no longer the
+// pattern was used.
+struct TravailSurPile
+{
+    const std::function<void()>* f;
+    size_t taillePile;
+    size_t utilise = 0;
+
+    static constexpr unsigned char motif = 0xa5;
+
+    __attribute__ ((noinline)) static void remplir (unsigned char* bas, unsigned char* haut)
+    {
+        for (auto* p = haut; p > bas;)
+            *--p = motif;
+    }
+
+    static DWORD WINAPI lancer (void* t)
+    {
+        auto& travail = *static_cast<TravailSurPile*> (t);
+        ULONG_PTR bas = 0, haut = 0;
+        GetCurrentThreadStackLimits (&bas, &haut);
+        unsigned char ici = 0;
+        auto* debut = reinterpret_cast<unsigned char*> (bas) + 256 * 1024;
+        auto* fin = &ici - 4096;
+        remplir (debut, fin);
+        (*travail.f)();
+        auto* p = debut;
+        while (p < fin && *p == motif)
+            ++p;
+        travail.utilise = (size_t) (reinterpret_cast<unsigned char*> (haut) - p);
+        return 0;
+    }
+};
+} // namespace
+
+size_t pileUtilisee (const std::function<void()>& f, size_t taillePile)
+{
+    TravailSurPile travail { &f, taillePile };
+    auto* fil = CreateThread (nullptr, taillePile, &TravailSurPile::lancer, &travail, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+
+    if (fil == nullptr)
+        return 0;
+
+    WaitForSingleObject (fil, INFINITE);
+    CloseHandle (fil);
+    return travail.utilise;
+}
+
+size_t memoireResidente()
+{
+    PROCESS_MEMORY_COUNTERS compteurs {};
+    compteurs.cb = sizeof (compteurs);
+    return K32GetProcessMemoryInfo (GetCurrentProcess(), &compteurs, sizeof (compteurs)) ? compteurs.WorkingSetSize : 0;
+}
+#else
+size_t pileUtilisee (const std::function<void()>& f, size_t taillePile)
+{
+    // The stack is filled with a pattern first; what is no longer the
+    // pattern was used (stacks grow down from the top).
+    constexpr unsigned char motif = 0xa5;
+    std::vector<unsigned char> pile (taillePile, motif);
+    pthread_attr_t attributs;
+    pthread_attr_init (&attributs);
+    pthread_attr_setstack (&attributs, pile.data(), pile.size());
+
+    struct Travail
+    {
+        static void* lancer (void* t)
+        {
+            (*static_cast<const std::function<void()>*> (t)) ();
+            return nullptr;
+        }
+    };
+
+    pthread_t fil;
+    const auto cree = pthread_create (&fil, &attributs, &Travail::lancer, const_cast<std::function<void()>*> (&f)) == 0;
+    pthread_attr_destroy (&attributs);
+
+    if (! cree)
+        return 0;
+
+    pthread_join (fil, nullptr);
+    size_t intact = 0;
+
+    while (intact < pile.size() && pile[intact] == motif)
+        ++intact;
+
+    return pile.size() - intact;
+}
+
+size_t memoireResidente()
+{
+    const auto champs = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), true);
+    return (size_t) champs[1].getLargeIntValue() * (size_t) sysconf (_SC_PAGESIZE);
+}
+
+#endif
 
 std::unique_ptr<Prise> connecter (int port)
 {
