@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build dependencies, builds everything and runs every test.
-#   tools/tester.sh           Release, in build/
+#   tools/tester.sh           Release, in build/, then the 64-bit Windows
+#                             build in build-windows/, its tests under Wine
 #   tools/tester.sh --debug   Debug (JUCE's assertions on), in build-debug/
 #   tools/tester.sh --asan    AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
 #   tools/tester.sh --tsan    ThreadSanitizer, in build-tsan/
@@ -28,5 +29,14 @@ cmake --build "$racine/$dossier" --parallel "$jobs"
 
 # An undefined-behaviour report fails its test instead of scrolling by.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-cd "$racine/$dossier"
-ctest --output-on-failure --parallel "$jobs" --timeout 600
+(cd "$racine/$dossier" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+
+if [ "$dossier" = build ]; then
+  # Cross-built with MinGW-w64; CTest runs its programs under Wine. Its
+  # screenshot goes beside the Linux ones.
+  bash "$racine/tools/dependances.sh" --windows
+  cmake -S "$racine" -B "$racine/build-windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-w64.cmake" -DORVANE_DOSSIER_CAPTURES="$racine/build/captures"
+  cmake --build "$racine/build-windows" --parallel "$jobs"
+  (cd "$racine/build-windows" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+fi

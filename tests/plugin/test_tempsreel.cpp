@@ -27,9 +27,23 @@ void* allouerAligne (std::size_t taille, std::align_val_t alignement)
     if (surveiller)
         allocations.fetch_add (1);
     const auto a = (std::size_t) alignement;
+   #if JUCE_WINDOWS
+    // Windows' C library has no aligned_alloc; its aligned blocks have their own free.
+    if (auto* p = _aligned_malloc ((taille + a - 1) / a * a, a))
+   #else
     if (auto* p = std::aligned_alloc (a, (taille + a - 1) / a * a))
+   #endif
         return p;
     throw std::bad_alloc();
+}
+
+void libererAligne (void* p)
+{
+   #if JUCE_WINDOWS
+    _aligned_free (p);
+   #else
+    std::free (p);
+   #endif
 }
 
 struct Surveillance
@@ -65,10 +79,10 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { libererAligne (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { libererAligne (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { libererAligne (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { libererAligne (p); }
 
 TEST (TempsReel, CompteurFonctionne)
 {

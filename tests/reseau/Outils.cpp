@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -93,6 +94,13 @@ sockaddr_in adresseLocale (int port)
     a.sin_port = htons ((uint16_t) port);
     a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     return a;
+}
+
+// Whole milliseconds left until fin, rounded up: a clock finer than a
+// microsecond (Windows') would otherwise leave a wait of 1 ms none at all.
+int restant (double fin)
+{
+    return (int) std::ceil (fin - juce::Time::getMillisecondCounterHiRes());
 }
 
 bool attendre (int fd, short evenement, int ms)
@@ -200,7 +208,7 @@ std::string Prise::lire (size_t n, int ms)
 
     while (recu.size() < n)
     {
-        const auto reste = (int) (fin - juce::Time::getMillisecondCounterHiRes());
+        const auto reste = restant (fin);
 
         if (reste <= 0 || ! attendre (fd, POLLIN, reste))
             break;
@@ -243,7 +251,7 @@ bool Prise::fermeeParLeDistant (int ms)
 
     for (;;)
     {
-        const auto reste = (int) (fin - juce::Time::getMillisecondCounterHiRes());
+        const auto reste = restant (fin);
 
         if (reste <= 0 || ! attendre (fd, POLLIN, reste))
             return false;
@@ -413,6 +421,15 @@ size_t memoireResidente()
 }
 
 #endif
+
+void definirEnvironnement (const char* nom, const char* valeur)
+{
+   #if JUCE_WINDOWS
+    _putenv_s (nom, valeur);
+   #else
+    setenv (nom, valeur, 1);
+   #endif
+}
 
 std::unique_ptr<Prise> connecter (int port)
 {

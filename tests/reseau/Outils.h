@@ -64,6 +64,9 @@ std::unique_ptr<Prise> connecter (int port);
 // this size (0 when the thread cannot be made).
 size_t pileUtilisee (const std::function<void()>& f, size_t taillePile = 8u << 20);
 
+// Sets a variable of this process's environment (seen by the processes it starts).
+void definirEnvironnement (const char* nom, const char* valeur);
+
 // Resident memory of this process in bytes.
 size_t memoireResidente();
 

@@ -6,6 +6,10 @@
 #include "Outils.h"
 #include "reseau/Chef.h"
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 using namespace velmora::reseau;
 using essais::attendreQue;
 
@@ -40,11 +44,18 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
     ASSERT_TRUE (chef.beginWaitingForSocket (base + 1, "127.0.0.1"));
 
     juce::ChildProcess hote;
+   #if JUCE_WINDOWS
+    // The host inherits this process's environment there.
+    SetEnvironmentVariableW (L"VELMORA_PORT_ESSAI", juce::String (base).toWideCharPointer());
+    ASSERT_TRUE (hote.start (juce::StringArray { CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, "6",
+                                                 juce::String::fromUTF8 ("--piste=Lead \xc3\xa9") }));
+   #else
     // No window opens; without DISPLAY JUCE falls back to ":0", whatever X
     // server happens to run there, so point it at a display that does not exist.
     ASSERT_TRUE (hote.start (juce::StringArray { "/usr/bin/env", "DISPLAY=:7913", "VELMORA_PORT_ESSAI=" + juce::String (base),
                                                  CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, "6",
                                                  juce::String::fromUTF8 ("--piste=Lead \xc3\xa9") }));
+   #endif
 
     if (! attendreQue ([&] { return membreJouant (chef) != nullptr; }, 8000))
     {

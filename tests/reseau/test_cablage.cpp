@@ -22,7 +22,7 @@ namespace
 // once per process: set before main, so before any processor exists.
 const int baseEssai = [] {
     const int base = essais::plageLibre();
-    setenv ("VELMORA_PORT_ESSAI", std::to_string (base).c_str(), 1);
+    essais::definirEnvironnement ("VELMORA_PORT_ESSAI", std::to_string (base).c_str());
     return base;
 }();
 

@@ -83,7 +83,7 @@ TEST (Membre, PortDeBase)
 
     // Read once per process: a later change of the environment is not seen.
     const auto premier = portDeBase();
-    setenv ("VELMORA_PORT_ESSAI", premier == 1030 ? "1040" : "1030", 1);
+    essais::definirEnvironnement ("VELMORA_PORT_ESSAI", premier == 1030 ? "1040" : "1030");
     EXPECT_EQ (portDeBase(), premier);
 }
 
@@ -219,9 +219,11 @@ class MembreFaceAUnMauvaisChef : public ::testing::Test
 protected:
     void SetUp() override
     {
+       #if ! JUCE_WINDOWS // no SIGPIPE there
         struct sigaction action {};
         sigaction (SIGPIPE, nullptr, &action);
         ASSERT_EQ (action.sa_handler, SIG_DFL);
+       #endif
 
         base = essais::plageLibre();
         ecoute = std::make_unique<essais::Ecoute> (base);

@@ -241,14 +241,15 @@ bool lireWav (const juce::File& fichier, juce::AudioBuffer<float>& audio, double
     return true;
 }
 
-bool ecrireWav (const juce::File& fichier, const juce::AudioBuffer<float>& audio, double frequence, juce::String& erreur)
+bool ecrireWav (const juce::File& fichier, const juce::AudioBuffer<float>& audio, double frequence, juce::String& erreur,
+                int bits)
 {
     fichier.deleteFile();
     auto flux = fichier.createOutputStream();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> ecrivain;
     if (flux != nullptr)
-        ecrivain.reset (wav.createWriterFor (flux.get(), frequence, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+        ecrivain.reset (wav.createWriterFor (flux.get(), frequence, (unsigned int) audio.getNumChannels(), bits, {}, 0));
     if (ecrivain == nullptr)
     {
         erreur = "impossible d'ecrire " + fichier.getFullPathName();

@@ -69,5 +69,7 @@ Rendu rendre (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float
 double niveauDb (const juce::AudioBuffer<float>& audio, int debut, int fin);
 
 bool lireWav (const juce::File& fichier, juce::AudioBuffer<float>& audio, double& frequence, juce::String& erreur);
-bool ecrireWav (const juce::File& fichier, const juce::AudioBuffer<float>& audio, double frequence, juce::String& erreur);
+// 24-bit integer samples, or the floats themselves with bits = 32.
+bool ecrireWav (const juce::File& fichier, const juce::AudioBuffer<float>& audio, double frequence, juce::String& erreur,
+                int bits = 24);
 } // namespace hote

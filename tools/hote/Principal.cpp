@@ -2,7 +2,8 @@
 // bundle given on the command line through JUCE's VST3 hosting.
 //
 //   orvane_hote infos <bundle> [id=valeur ...]
-//   orvane_hote rendre <bundle> <entree.wav> <sortie.wav> [id=valeur ...] [--bloc=512] [--tempo=120]
+//   orvane_hote rendre <bundle> <entree.wav> <sortie.wav> [id=valeur ...] [--bloc=512] [--tempo=120] [--flottant]
+//       (--flottant: the output as 32-bit float samples, else 24-bit)
 //   orvane_hote sauver <bundle> <fichier> [id=valeur ...]
 //   orvane_hote charger <bundle> <fichier> [id=valeur ...]   (settings applied before the state)
 //   orvane_hote demo <sortie.wav> [--frequence=44100]
@@ -147,7 +148,7 @@ int rendreFichier (const Arguments& a)
 
     const auto bloc = a.entier ("bloc", 512, 1, 65536);
     const auto rendu = rendre (*s.instance, entree, frequence, bloc, tete);
-    if (! ecrireWav (fichier (a.mot (2)), rendu.sortie, frequence, erreur))
+    if (! ecrireWav (fichier (a.mot (2)), rendu.sortie, frequence, erreur, a.option ("flottant") ? 32 : 24))
         return echec (erreur);
 
     std::cout << "sortie " << fichier (a.mot (2)).getFullPathName() << "\n"
@@ -307,7 +308,7 @@ int main (int argc, char* argv[])
 {
     const std::map<juce::String, Commande> commandes {
         { "infos", { infos, 1, "infos <bundle> [id=valeur ...]" } },
-        { "rendre", { rendreFichier, 3, "rendre <bundle> <entree.wav> <sortie.wav> [id=valeur ...] [--bloc=N] [--tempo=BPM]" } },
+        { "rendre", { rendreFichier, 3, "rendre <bundle> <entree.wav> <sortie.wav> [id=valeur ...] [--bloc=N] [--tempo=BPM] [--flottant]" } },
         { "sauver", { sauver, 2, "sauver <bundle> <fichier> [id=valeur ...]" } },
         { "charger", { charger, 2, "charger <bundle> <fichier> [id=valeur ...]" } },
         { "demo", { demo, 1, "demo <sortie.wav> [--frequence=Hz]" } },
