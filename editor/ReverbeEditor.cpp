@@ -1,7 +1,6 @@
 #include "editor/ReverbeEditor.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "editor/Bouton.h"
 #include "editor/ConfigBoutons.h"
@@ -223,11 +222,7 @@ int ReverbeEditor::actualiser()
 
     boutonAuto->actualiserTexte();
 
-    juce::String copie;
-    {
-        std::lock_guard<std::mutex> verrou (processeur.reglageAuto.verrouAuto);
-        copie = processeur.reglageAuto.statut;
-    }
+    const auto copie = processeur.reglageAuto.lireStatut();
     if (copie != messageAuto)
     {
         messageAuto = copie;
@@ -257,9 +252,9 @@ bool ReverbeEditor::rafraichirEcran()
 void ReverbeEditor::appliquerTheme()
 {
     paletteCourante = &paletteClaire;
-    styleBulles.setColour (juce::TooltipWindow::backgroundColourId, paletteClaire.couleurs[39]);
-    styleBulles.setColour (juce::TooltipWindow::textColourId, palette().couleurs[5]);
-    styleBulles.setColour (juce::TooltipWindow::outlineColourId, palette().couleurs[4]);
+    styleBulles.setColour (juce::TooltipWindow::backgroundColourId, paletteClaire.couleurs[mots::fondBulle]);
+    styleBulles.setColour (juce::TooltipWindow::textColourId, palette().couleurs[mots::texte]);
+    styleBulles.setColour (juce::TooltipWindow::outlineColourId, palette().couleurs[mots::survol]);
     bulles.sendLookAndFeelChange();
     repaint();
 }

@@ -20,8 +20,7 @@ constexpr std::array<juce::uint32, 40> motsClairs {
     0xE6FFFFFF, 0x1A000000, 0x14000000, 0xE6FFFFFF, 0xFF17151F, 0xFF2B8FD0, 0xFF0B4F80, 0xFFFFFFFF
 };
 
-// Builds the tables at load, before the look-and-feel below (same unit,
-// definition order).
+// Builds the tables at load.
 struct Chargement
 {
     Chargement()
@@ -36,7 +35,12 @@ Palette paletteSombre;
 Palette paletteClaire;
 Palette* paletteCourante = &paletteSombre;
 static const Chargement chargement;
-SansDessin sansDessin;
+
+SansDessin& sansDessin()
+{
+    static SansDessin instance;
+    return instance;
+}
 
 const Palette& palette()
 {

@@ -574,6 +574,8 @@ TEST_F (Fenetre, OuverturesRepeteesPendantLaLecture)
         e->createComponentSnapshot (e->getLocalBounds(), true, 1.0f);
         if (i == 0)
             memoire = mallinfo2().uordblks; // after the caches' first fill
+        // Closed as a host's wrapper closes it: the processor told first.
+        processeur.editorBeingDeleted (e.get());
     }
     EXPECT_LT (mallinfo2().uordblks, memoire + 2 * 1024 * 1024);
     EXPECT_EQ (processeur.getActiveEditor(), nullptr);

@@ -161,6 +161,8 @@ int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evene
 
     fin = true;
     audio.join();
+    // Closed as a host's wrapper closes it: the instance told first.
+    instance->editorBeingDeleted (editeur.get());
     editeur.reset();
     instance->releaseResources();
     return resultat;
