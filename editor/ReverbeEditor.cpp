@@ -20,7 +20,7 @@ juce::String utf8 (const char* texte) { return juce::String::fromUTF8 (texte); }
 const char* const bulleEcran =
     "À gauche, LA QUEUE : le son (la barre grise), le Pre-Delay (l'attente), les premières "
     "réflexions, puis la queue qui s'éteint en Decay secondes — le grave (en orange) et l'aigu "
-    "(en blanc) à leur propre vitesse ; le petit volume en haut à droite grandit avec Size. "
+    "(en noir) à leur propre vitesse ; le petit volume en haut à droite grandit avec Size. "
     "À droite, EN DIRECT : ton son (gris) et la réverbe (bleu) des 3 dernières secondes, et ce "
     "que le Ducking retire pendant que tu joues.";
 const char* const bulleDuree =

@@ -243,6 +243,18 @@ TEST_F (Fenetre, BullesSousLaSouris)
     }
 }
 
+// The display's tooltip names the colours the bands are drawn in: the high
+// band takes word 5 of the light palette, near-black, the low band word 19.
+TEST_F (Fenetre, BulleDeLEcranNommeSesCouleurs)
+{
+    ReverbeEditor e (processeur);
+    const auto bulle = e.ecran->getTooltip();
+    EXPECT_LT (paletteClaire.couleurs[5].getPerceivedBrightness(), 0.15f);
+    EXPECT_TRUE (bulle.contains (utf8 ("le grave (en orange) et l'aigu (en noir) à leur propre vitesse")));
+    EXPECT_FALSE (bulle.contains ("blanc"));
+    EXPECT_NEAR (paletteClaire.couleurs[19].getHue() * 360.0f, 30.0f, 15.0f); // orange
+}
+
 TEST_F (Fenetre, Disposition)
 {
     ReverbeEditor e (processeur);
