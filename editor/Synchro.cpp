@@ -91,8 +91,8 @@ void ReverbeEditor::Synchro::paint (juce::Graphics& g)
 
     g.setColour (texte);
     g.setFont (policeTitre (10.0f));
-    g.drawText ("SYNC : " + (synchronise ? nomNote (choix) : juce::String ("OFF")) + juce::String::fromUTF8 ("  ▾"),
-                getLocalBounds().toFloat(), juce::Justification::centred, true);
+    dessinerTexteEtFleche (g, "SYNC : " + (synchronise ? nomNote (choix) : juce::String ("OFF")) + "  ",
+                           getLocalBounds().toFloat(), juce::Justification::centred);
 }
 
 ReverbeEditor::Interrupteur::Interrupteur (juce::RangedAudioParameter& toutwet)

@@ -82,6 +82,18 @@ juce::Font policeMono (float hauteur, int style = juce::Font::plain);
 // Width of a text set in a font: the one measure of text widths.
 float largeurTexte (const juce::Font& f, const juce::String& texte);
 
+// The down arrow "▾" (U+25BE) after a text. JUCE draws a character that its
+// font lacks as that font's empty box and falls back to no other font, and
+// common default sans-serif fonts lack this one (Liberation Sans does). So
+// the arrow is drawn from an outline of our own, DejaVu Sans's, at the text
+// font's height and kerning: the same arrow whatever font the text takes.
+constexpr juce::juce_wchar fleche = 0x25BE;
+// Draws texte followed by the arrow on one line in the current font, placed
+// as juce::Graphics::drawText places texte + "▾"; a line too wide for the
+// zone shows texte alone, cut with an ellipsis.
+void dessinerTexteEtFleche (juce::Graphics& g, const juce::String& texte, juce::Rectangle<float> zone,
+                            juce::Justification justification);
+
 // UTF-8 text, or an empty string for a null pointer.
 juce::String texteOuVide (const char* utf8);
 
