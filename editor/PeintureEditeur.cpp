@@ -3,6 +3,8 @@
 // components paint themselves on top.
 #include "editor/ReverbeEditor.h"
 
+#include <algorithm>
+
 #include "editor/BoutonAuto.h"
 #include "editor/Bouton.h"
 #include "editor/Logo.h"
@@ -65,6 +67,54 @@ void ReverbeEditor::paint (juce::Graphics& g)
     dessinerStatut (g);
 }
 
+namespace
+{
+// The shaded backgrounds built in this process. Every editor of every
+// instance shows the same one for the same pixel size, scale and cards, and
+// building it (the texture decoded and scaled, seven blurred shadows) is most
+// of the time an opening takes: later editors take it from here. Kept until
+// JUCE shuts down (the last instance gone); a few sizes at most.
+struct FondsConstruits : juce::DeletedAtShutdown
+{
+    struct Fond
+    {
+        int pw = 0, ph = 0;
+        float echelle = 0.0f;
+        std::vector<ReverbeEditor::Carte> cartes;
+        juce::Image image;
+    };
+
+    ~FondsConstruits() override { clearSingletonInstance(); }
+
+    static bool memesCartes (const std::vector<ReverbeEditor::Carte>& a, const std::vector<ReverbeEditor::Carte>& b)
+    {
+        return std::equal (a.begin(), a.end(), b.begin(), b.end(),
+                           [] (const auto& x, const auto& y) { return x.zone == y.zone && x.rayon == y.rayon; });
+    }
+
+    juce::Image trouver (int pw, int ph, float echelle, const std::vector<ReverbeEditor::Carte>& cartes) const
+    {
+        for (const auto& f : fonds)
+            if (f.pw == pw && f.ph == ph && f.echelle == echelle && memesCartes (f.cartes, cartes))
+                return f.image;
+        return {};
+    }
+
+    void garder (Fond f)
+    {
+        if (fonds.size() >= 4)
+            fonds.erase (fonds.begin());
+        fonds.push_back (std::move (f));
+    }
+
+    std::vector<Fond> fonds;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (FondsConstruits)
+};
+
+JUCE_IMPLEMENT_SINGLETON (FondsConstruits)
+} // namespace
+
 void ReverbeEditor::dessinerFond (juce::Graphics& g)
 {
     auto& cache = *fondEnCache;
@@ -74,7 +124,11 @@ void ReverbeEditor::dessinerFond (juce::Graphics& g)
     if (pw < 1 || ph < 1)
         return;
 
-    if (cache.imageFond.isNull() || cache.imageFond.getWidth() != pw || cache.imageFond.getHeight() != ph)
+    const bool aRefaire = cache.imageFond.isNull() || cache.imageFond.getWidth() != pw || cache.imageFond.getHeight() != ph;
+    if (aRefaire)
+        cache.imageFond = FondsConstruits::getInstance()->trouver (pw, ph, s, cache.cartes);
+
+    if (cache.imageFond.isNull())
     {
         if (cache.textureDecodee.isNull())
             cache.textureDecodee = juce::ImageCache::getFromMemory (cache.donnees, cache.taille);
@@ -102,6 +156,10 @@ void ReverbeEditor::dessinerFond (juce::Graphics& g)
                                         carte.zone.getHeight(), carte.rayon);
             ombre.drawForPath (gi, chemin);
         }
+
+        // A texture that did not decode is tried again by the next editor.
+        if (cache.textureDecodee.isValid())
+            FondsConstruits::getInstance()->garder ({ pw, ph, s, cache.cartes, cache.imageFond });
     }
 
     juce::Graphics::ScopedSaveState etat (g);

@@ -495,6 +495,29 @@ TEST_F (Fenetre, FondEnCache)
     EXPECT_TRUE (cache.imageFond.isNull());
 }
 
+// The shaded background is built once per process for a pixel size: later
+// editors, of this instance or another, open with it and decode nothing, also
+// after the first editor is gone.
+TEST_F (Fenetre, FondPartageEntreEditeurs)
+{
+    juce::Image premier;
+    {
+        ReverbeEditor e (processeur);
+        e.createComponentSnapshot (e.getLocalBounds(), true, 1.25f);
+        premier = e.fondEnCache->imageFond;
+        ASSERT_EQ (premier.getWidth(), 1250);
+    }
+    juce::ImageCache::releaseUnusedImages();
+    ReverbeProcessor autre;
+    for (auto* p : { &processeur, &autre })
+    {
+        ReverbeEditor e (*p);
+        e.createComponentSnapshot (e.getLocalBounds(), true, 1.25f);
+        EXPECT_EQ (e.fondEnCache->imageFond, premier); // the same pixels object
+        EXPECT_TRUE (e.fondEnCache->textureDecodee.isNull());
+    }
+}
+
 // Draws the whole window offscreen (no display needed) and keeps the picture
 // beside the test for a look.
 TEST_F (Fenetre, Rendu)
