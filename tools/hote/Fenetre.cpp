@@ -20,9 +20,8 @@ void attendre (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
+} // namespace
 
-// A left click at (x, y) of the screen: the pointer moved there, a press and
-// a release sent to the deepest window there (the plug-in's own child window).
 bool cliquer (int x, int y)
 {
     auto* d = XOpenDisplay (nullptr);
@@ -73,6 +72,8 @@ bool cliquer (int x, int y)
     return true;
 }
 
+namespace
+{
 bool capturer (const juce::File& fichier)
 {
     juce::ChildProcess xwd;
