@@ -2,21 +2,11 @@
 
 #include "plugin/Parametres.h"
 
-juce::String texteAvecVirgule (double x, int n)
-{
-    return juce::String (x, n).replace (".", ",");
-}
-
 juce::String texteMs (double ms)
 {
     if (ms < 10.0)
         return texteAvecVirgule (ms, 1) + " ms";
     return juce::String (juce::roundToInt (ms)) + " ms";
-}
-
-juce::String texteSecondes (double s)
-{
-    return texteAvecVirgule (s, s < 1.0 ? 2 : 1) + " s";
 }
 
 juce::String texteFrequence (double hz)

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include "plugin/TextesNombres.h"
 
 // Number texts of the knobs and the display: French decimal comma, with unit
 // (*1,8 s*, *9,0 kHz*, *25 %*). The host's own value texts are the parameters'.
+// The comma and seconds texts are shared with the Auto's sentence.
 
-// x with exactly n decimals and a decimal comma.
-juce::String texteAvecVirgule (double x, int n);
 // One decimal below 10 ms, else the nearest integer; " ms".
 juce::String texteMs (double ms);
-// Two decimals below 1 s, else one; " s".
-juce::String texteSecondes (double s);
 // "Hz" below 1 kHz, one decimal of kHz up to 10 kHz, whole kHz from there.
 juce::String texteFrequence (double hz);
 // Nearest integer (halves to even) and " %".

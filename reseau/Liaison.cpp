@@ -258,11 +258,16 @@ void Liaison::lire()
         const auto magiqueLu = juce::ByteOrder::littleEndianInt (entete);
         const auto taille = juce::ByteOrder::littleEndianInt (entete + 4);
 
-        if (magiqueLu != magique || taille > tailleMax)
+        if (magiqueLu != magique)
             break; // nothing after this can be framed again
 
-        if (taille == 0)
-            continue; // an empty frame delivers nothing
+        // A length of 0, or one with its top bit set (negative for the
+        // connection class), delivers nothing: the next header follows.
+        if (taille == 0 || (taille & 0x80000000u) != 0)
+            continue;
+
+        if (taille > tailleMax)
+            break; // never allocated; what follows cannot be framed again
 
         juce::MemoryBlock bloc (taille);
         bool complet = true;

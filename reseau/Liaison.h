@@ -17,8 +17,9 @@
 // stops its reader without connectionLost; a send to a peer that has closed
 // raises SIGPIPE; a declared length is allocated in full, up to 2 GiB. Here
 // every failed read ends the connection with connectionLost, every send uses
-// MSG_NOSIGNAL and gives up after tempsEnvoiMax, and a length above
-// tailleMax ends the connection.
+// MSG_NOSIGNAL and gives up after tempsEnvoiMax, and a positive length
+// above tailleMax ends the connection (a length with its top bit set delivers
+// nothing, as for JUCE's class).
 namespace velmora::reseau
 {
 class ServeurLiaisons;

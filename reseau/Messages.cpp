@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace velmora::reseau
 {
@@ -57,8 +58,10 @@ void ecrireTexte (juce::MemoryOutputStream& sortie, const juce::String& texte)
     sortie.writeByte ('"');
 }
 
-// JUCE's own number text, with the decimals limited to 15: only magnitudes
-// below 1 get more than 15 from JUCE, so only they are written here again.
+// A double as JUCE's JSON writer gives it with at most 15 decimal places: 17
+// significant digits (fewer decimals from 100 up, 15 below 10), trailing
+// zeros dropped down to one decimal; whole numbers as "n.0"; below 1e-5 and
+// from 1e6 up JUCE's exponent form, which already fits that limit.
 juce::String texteNombre (double d)
 {
     if (! std::isfinite (d))
@@ -66,10 +69,15 @@ juce::String texteNombre (double d)
 
     const auto a = std::abs (d);
 
-    if (a >= 1.0 || a <= 1.0e-5)
+    if (a >= 1.0e6 || a <= 1.0e-5 || (double) (int) d == d)
         return juce::var (d).toString();
 
-    auto texte = juce::String (d, 15);
+    int decimales = 15;
+
+    for (double seuil = 100.0; seuil <= a; seuil *= 10.0)
+        --decimales; // 17 significant digits: one decimal fewer per integer digit beyond two
+
+    auto texte = juce::String (d, decimales);
     auto fin = texte.length();
 
     while (fin > 2 && texte[fin - 1] == '0' && texte[fin - 2] != '.')
@@ -134,20 +142,14 @@ void ecrire (juce::MemoryOutputStream& sortie, const juce::var& v)
     }
 }
 
-// Deepest nesting of brackets and braces outside strings; -1 when the text
-// holds a zero byte.
-int profondeur (const char* octets, size_t taille)
+// Deepest nesting of brackets and braces outside strings.
+int profondeur (const std::string& texte)
 {
     int courante = 0, plusGrande = 0;
     bool dansTexte = false, echappement = false;
 
-    for (size_t i = 0; i < taille; ++i)
+    for (const auto c : texte)
     {
-        const auto c = octets[i];
-
-        if (c == 0)
-            return -1;
-
         if (dansTexte)
         {
             if (echappement)
@@ -172,6 +174,67 @@ int profondeur (const char* octets, size_t taille)
     }
 
     return plusGrande;
+}
+
+// The bytes as UTF-8 text, up to the first zero byte (where JUCE's own reading
+// ends). A byte that does not start a well-formed sequence, or a sequence cut
+// short (also by the end of the block), becomes U+FFFD and reading goes on
+// with the next byte that could start one; nothing past the end is read.
+std::string texteUtf8 (const unsigned char* octets, size_t taille)
+{
+    static constexpr char remplacement[] = "\xef\xbf\xbd";
+    std::string texte;
+    texte.reserve (taille);
+
+    for (size_t i = 0; i < taille && octets[i] != 0;)
+    {
+        const auto c = octets[i];
+
+        if (c < 0x80)
+        {
+            texte += (char) c;
+            ++i;
+            continue;
+        }
+
+        // Length and the range allowed for the second byte (no overlong
+        // form, no surrogate, nothing above U+10FFFF).
+        size_t longueur = 0;
+        unsigned char bas = 0x80, haut = 0xbf;
+
+        if (c >= 0xc2 && c <= 0xdf)      longueur = 2;
+        else if (c == 0xe0)              longueur = 3, bas = 0xa0;
+        else if (c == 0xed)              longueur = 3, haut = 0x9f;
+        else if (c >= 0xe1 && c <= 0xef) longueur = 3;
+        else if (c == 0xf0)              longueur = 4, bas = 0x90;
+        else if (c >= 0xf1 && c <= 0xf3) longueur = 4;
+        else if (c == 0xf4)              longueur = 4, haut = 0x8f;
+
+        size_t bons = longueur > 0 ? 1 : 0;
+
+        while (bons > 0 && bons < longueur && i + bons < taille)
+        {
+            const auto suite = octets[i + bons];
+
+            if (suite < (bons == 1 ? bas : 0x80) || suite > (bons == 1 ? haut : 0xbf))
+                break;
+
+            ++bons;
+        }
+
+        if (longueur > 0 && bons == longueur)
+        {
+            texte.append (reinterpret_cast<const char*> (octets + i), longueur);
+            i += longueur;
+        }
+        else
+        {
+            texte += remplacement;
+            i += juce::jmax ((size_t) 1, bons);
+        }
+    }
+
+    return texte;
 }
 } // namespace
 
@@ -202,18 +265,11 @@ juce::MemoryBlock versBloc (const juce::var& message)
 
 juce::var lireMessage (const juce::MemoryBlock& bloc)
 {
-    const auto* octets = static_cast<const char*> (bloc.getData());
-    const auto taille = bloc.getSize();
+    const auto texte = texteUtf8 (static_cast<const unsigned char*> (bloc.getData()), bloc.getSize());
 
-    if (taille == 0 || taille > (size_t) std::numeric_limits<int>::max())
+    if (texte.empty() || texte.size() > (size_t) std::numeric_limits<int>::max() || profondeur (texte) > profondeurMax)
         return {};
 
-    const auto niveaux = profondeur (octets, taille);
-
-    if (niveaux < 0 || niveaux > profondeurMax
-        || ! juce::CharPointer_UTF8::isValidString (octets, (int) taille))
-        return {};
-
-    return juce::JSON::parse (bloc.toString());
+    return juce::JSON::parse (juce::String::fromUTF8 (texte.data(), (int) texte.size()));
 }
 } // namespace velmora::reseau

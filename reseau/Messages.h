@@ -26,12 +26,17 @@ juce::String texteJson (const juce::var& valeur);
 // The payload of a message: its JSON text as UTF-8 bytes, no terminating zero.
 juce::MemoryBlock versBloc (const juce::var& message);
 
-// A received payload parsed as JSON. Anything that is not a JSON object or
-// array (invalid UTF-8, a zero byte, nesting deeper than profondeurMax)
-// gives a void value, whose "type" reads as the empty text.
+// A received payload parsed as JSON, as JUCE reads it: the text ends at the
+// first zero byte, and a sequence that is not well-formed UTF-8 (cut short by
+// the end of the block included) reads as U+FFFD. Anything that is not a JSON
+// object or array, or nests deeper than profondeurMax, gives a void value,
+// whose "type" reads as the empty text.
 juce::var lireMessage (const juce::MemoryBlock& bloc);
 
-// Deeper payloads are refused before parsing: JUCE's parser recurses once per
-// level and a peer could otherwise overflow the stack of the message thread.
-inline constexpr int profondeurMax = 64;
+// Deeper payloads are refused before parsing: JUCE's parser, the value's
+// destruction and the writer recurse once per level. The limit keeps reading,
+// writing and freeing the deepest payload within pileLectureMax of stack, a
+// small part of the smallest stack a message thread has (1 MiB on Windows).
+inline constexpr int profondeurMax = 256; // about 160 bytes of stack per level
+inline constexpr size_t pileLectureMax = 64 * 1024;
 } // namespace velmora::reseau

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -258,6 +259,47 @@ int filsDuReseau()
     }
 
     return n;
+}
+
+size_t pileUtilisee (const std::function<void()>& f, size_t taillePile)
+{
+    // The stack is filled with a pattern first; what is no longer the
+    // pattern was used (stacks grow down from the top).
+    constexpr unsigned char motif = 0xa5;
+    std::vector<unsigned char> pile (taillePile, motif);
+    pthread_attr_t attributs;
+    pthread_attr_init (&attributs);
+    pthread_attr_setstack (&attributs, pile.data(), pile.size());
+
+    struct Travail
+    {
+        static void* lancer (void* t)
+        {
+            (*static_cast<const std::function<void()>*> (t)) ();
+            return nullptr;
+        }
+    };
+
+    pthread_t fil;
+    const auto cree = pthread_create (&fil, &attributs, &Travail::lancer, const_cast<std::function<void()>*> (&f)) == 0;
+    pthread_attr_destroy (&attributs);
+
+    if (! cree)
+        return 0;
+
+    pthread_join (fil, nullptr);
+    size_t intact = 0;
+
+    while (intact < pile.size() && pile[intact] == motif)
+        ++intact;
+
+    return pile.size() - intact;
+}
+
+size_t memoireResidente()
+{
+    const auto champs = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), true);
+    return (size_t) champs[1].getLargeIntValue() * (size_t) sysconf (_SC_PAGESIZE);
 }
 
 std::unique_ptr<Prise> connecter (int port)

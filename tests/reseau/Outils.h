@@ -60,6 +60,13 @@ struct Ecoute
 
 std::unique_ptr<Prise> connecter (int port);
 
+// The most stack that f uses, run on a thread of its own whose stack has
+// this size (0 when the thread cannot be made).
+size_t pileUtilisee (const std::function<void()>& f, size_t taillePile = 8u << 20);
+
+// Resident memory of this process in bytes.
+size_t memoireResidente();
+
 // Threads of this process that the network starts ("Reseau Velmora",
 // "Orvane mesures", the connections' readers and the leader's server).
 int filsDuReseau();

@@ -107,7 +107,7 @@ TEST (Chef, FluxCassesOublies)
     ChefEssai c;
     const std::string casses[] = {
         essais::trame ("{}", 0x12345678u),
-        essais::entete (0x56454C4Du, 0xffffffffu) + "{",
+        essais::entete (0x56454C4Du, (1u << 20) + 1) + "{",
         std::string ("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10),
     };
 
@@ -119,10 +119,13 @@ TEST (Chef, FluxCassesOublies)
         ASSERT_TRUE (attendreQue ([&] { return c.chef->membres.empty() && c.nombreClients() == 0; }));
     }
 
-    // Still accepting.
+    // Still accepting; a length with its top bit set delivers nothing and
+    // the frame behind it is read.
     auto p = c.membre();
-    ASSERT_TRUE (p->envoyer (essais::trame (bonjour)));
-    EXPECT_TRUE (attendreQue ([&] { return c.chef->membres.size() == 1; }));
+    ASSERT_TRUE (p->envoyer (essais::trame (bonjour) + essais::entete (0x56454C4Du, 0xffffffffu)
+                             + essais::trame ("{\"type\": \"mesures\", \"entree\": -9.0}")));
+    EXPECT_TRUE (attendreQue ([&] { return c.chef->membres.size() == 1 && c.chef->membres.begin()->second.dernier.isObject(); }));
+    EXPECT_EQ ((double) c.chef->membres.begin()->second.dernier["entree"], -9.0);
 }
 
 TEST (Chef, DetruitAvantLaSuppressionDifferee)

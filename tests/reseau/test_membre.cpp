@@ -255,12 +255,12 @@ protected:
 
 TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
 {
-    const char* charges[] = {
+    const std::string charges[] = {
         "pas du json", "[1, 2, 3]", "\"regler\"", "42", "null", "{", "{\"type\": 5}", "{\"type\": [\"regler\"]}",
-        "{\"type\": {\"a\": 1}}", "\xff\xfe\xfd", "{\"type\": \"regler\", \"parametre\": \"\xc3\"}",
+        "{\"type\": {\"a\": 1}}", "\xff\xfe\xfd", std::string (profondeurMax + 1, '['),
     };
 
-    for (auto* c : charges)
+    for (const auto& c : charges)
         ASSERT_TRUE (prise->envoyer (essais::trame (c)));
 
     // Every key of the wrong kind is converted as juce::var converts it.
@@ -296,6 +296,49 @@ TEST_F (MembreFaceAUnMauvaisChef, TrameVideSansEffet)
     EXPECT_TRUE (m->membre.connecte);
 }
 
+TEST_F (MembreFaceAUnMauvaisChef, LongueurAuBitDeSigneSansEffet)
+{
+    // Nothing is read for such a header: the next eight bytes are the next
+    // header, and the frame right behind it arrives on the same connection.
+    for (const juce::uint32 longueur : { 0x80000000u, 0x80000001u, 0xffffffffu })
+    {
+        ASSERT_TRUE (prise->envoyer (essais::entete (0x56454C4Du, longueur)));
+        repondEncore ((float) (longueur & 0xff));
+    }
+
+    EXPECT_EQ (ecoute->accepter (300), nullptr);
+    EXPECT_TRUE (m->membre.connecte);
+}
+
+TEST_F (MembreFaceAUnMauvaisChef, ChargesQueJuceLit)
+{
+    // Each as JUCE's own reading takes it: the text ends at a zero byte, a
+    // byte that is not UTF-8 reads as U+FFFD, nesting deeper than JUCE's own
+    // states but within the limit parses.
+    auto regler = [] (int n) { return "{\"type\": \"regler\", \"parametre\": \"p" + std::to_string (n) + "\", \"brut\": " + std::to_string (n); };
+    const std::string profond = std::string (profondeurMax - 1, '[') + std::string (profondeurMax - 1, ']');
+    const std::string charges[] = {
+        regler (11) + "}" + std::string (1, '\0'),
+        regler (12) + "}" + std::string ("\0\xff[[[", 5),
+        regler (13) + ", \"x\": \"caf\xe9\"}",
+        regler (14) + ", \"x\": \"\xe2\x82\"}",
+        regler (15) + ", \"x\": " + profond + "}",
+        regler (16) + "}\xf0\x9f",
+        "{\"type\": \"regler\", \"parametre\": \"caf\xe9\", \"brut\": 17}",
+    };
+
+    for (const auto& c : charges)
+        ASSERT_TRUE (prise->envoyer (essais::trame (c)));
+
+    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 7; }));
+    const auto cafe = "caf" + juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    const std::vector<Appel> attendus { { "brut", "p11", 11 }, { "brut", "p12", 12 }, { "brut", "p13", 13 },
+                                        { "brut", "p14", 14 }, { "brut", "p15", 15 }, { "brut", "p16", 16 },
+                                        { "brut", cafe, 17 } };
+    EXPECT_EQ (m->appels, attendus);
+    EXPECT_TRUE (m->autres.isEmpty());
+}
+
 TEST_F (MembreFaceAUnMauvaisChef, TramesQuiCassentLeFluxFontReconnecter)
 {
     std::string aleatoire (4096, '\0');
@@ -307,7 +350,6 @@ TEST_F (MembreFaceAUnMauvaisChef, TramesQuiCassentLeFluxFontReconnecter)
     const std::string casses[] = {
         essais::trame ("{\"type\": \"regler\"}", 0x4D4C4556u),    // wrong magic (bytes in the wrong order)
         essais::entete (0x56454C4Du, 0x7fffffffu) + "{}",        // huge length, short body
-        essais::entete (0x56454C4Du, 0x80000000u) + "{}",        // top bit set
         essais::entete (0x56454C4Du, (1u << 20) + 1) + "{}",     // just above the bound
         aleatoire,
         std::string ("\x4D\x4C\x45", 3),                         // header cut short
@@ -317,7 +359,7 @@ TEST_F (MembreFaceAUnMauvaisChef, TramesQuiCassentLeFluxFontReconnecter)
     {
         ASSERT_TRUE (prise->envoyer (octets));
 
-        if (&octets == &casses[5])
+        if (&octets == &casses[4])
             prise->fermer();
 
         accepterBonjour();

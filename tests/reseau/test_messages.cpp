@@ -59,6 +59,32 @@ TEST (Messages, TexteJsonSelonLesRegles)
         { 1.0e7, "1.0e7" },
         { 2147483647, "2147483647" },
         { (juce::int64) 1 << 40, "1099511627776" },
+        // 17 significant digits, at most 15 decimals, in every decade
+        { 97.3, "97.299999999999997" },
+        { -17.52761812005044, "-17.527618120050441" },
+        { 37.29999923706055, "37.299999237060547" },
+        { 3.333333333333333e-06, "3.333333333333333e-6" },
+        { 3.333333333333333e-05, "0.000033333333333" },
+        { -6.666666666666666e-05, "-0.000066666666667" },
+        { 0.0003333333333333333, "0.000333333333333" },
+        { 0.003333333333333333, "0.003333333333333" },
+        { 0.03333333333333333, "0.033333333333333" },
+        { -0.6666666666666666, "-0.666666666666667" },
+        { 3.333333333333333, "3.333333333333333" },
+        { -6.666666666666666, "-6.666666666666666" },
+        { 33.33333333333333, "33.333333333333329" },
+        { -66.66666666666666, "-66.666666666666657" },
+        { 12.5, "12.5" },
+        { 333.3333333333333, "333.33333333333331" },
+        { (double) 123.4f, "123.40000152587891" },
+        { 3333.333333333333, "3333.333333333333" },
+        { -6666.666666666666, "-6666.6666666666661" },
+        { 33333.33333333333, "33333.333333333328" },
+        { (double) -54321.1f, "-54321.1015625" },
+        { 333333.3333333333, "333333.33333333331" },
+        { 999999.9, "999999.90000000002" },
+        { -444444.0, "-444444.0" },
+        { 3333333.333333333, "3.333333333333333e6" },
     };
 
     for (const auto& c : cas)
@@ -79,17 +105,42 @@ TEST (Messages, LireMessage)
     // What is not a JSON object reads with an empty type, without crashing.
     const std::string mauvais[] = {
         "", "pas du json", "[1, 2]", "\"texte\"", "42", "{\"type\": ", "{\"type\" 1}",
-        std::string ("{\"type\": \"regler\"\0}", 20),              // a zero byte
-        "{\"type\": \"\xc3\"}", "{\"type\": \"\xf0\x9f\"}", "\xff\xfe", // not UTF-8
+        std::string ("{\"type\": \"regler\"\0}", 20),              // the zero byte ends the text
+        std::string ("\0{\"type\": \"regler\"}", 20),
+        "\xff\xfe",
         std::string (100000, '[') + std::string (100000, ']'),      // nesting that would overflow the stack
-        std::string (65, '[') + std::string (65, ']'),
+        std::string (profondeurMax + 1, '[') + std::string (profondeurMax + 1, ']'),
     };
 
     for (const auto& s : mauvais)
         EXPECT_EQ (lire (s)["type"].toString(), "") << s.substr (0, 40);
 
+    // What JUCE's own reading accepts: text up to a zero byte, and UTF-8 that
+    // is not well formed, each bad sequence read as U+FFFD.
+    const auto fffd = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    struct Lisible { std::string octets; juce::String type; };
+    const Lisible lisibles[] = {
+        { std::string ("{\"type\": \"regler\"}\0", 19), "regler" },
+        { "{\"type\": \"a\"}\xf0\x9f", "a" },                                // what follows the value is not read
+        { std::string ("{\"type\": \"regler\"}\0\xff{[[[", 24), "regler" },
+        { "{\"type\": \"caf\xe9\"}", "caf" + fffd },                        // Latin-1
+        { "{\"type\": \"\xc3\"}", fffd },                                   // cut short by the quote
+        { "{\"type\": \"\xe2\x82\"}", fffd },                               // one U+FFFD for the whole start
+        { "{\"type\": \"\xf0\x9f\x8e\"}", fffd },
+        { "{\"type\": \"a\xc0\xaf" "b\xed\xa0\x80" "c\xf4\x90\x80\x80\"}",       // overlong, surrogate, above U+10FFFF
+          "a" + fffd + fffd + "b" + fffd + fffd + fffd + "c" + fffd + fffd + fffd + fffd },
+        { "{\"type\": \"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8\"}", juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8") },
+    };
+
+    for (const auto& l : lisibles)
+        EXPECT_EQ (lire (l.octets)["type"].toString(), l.type) << l.octets;
+
+    // A sequence cut short by the end of the block is not read past it.
+    const char coupe[] = { '{', '"', 'a', '"', ':', '1', '}', '\xf0' };
+    EXPECT_EQ (lireMessage (juce::MemoryBlock (coupe, sizeof (coupe)))["a"].toString(), "1");
+
     // Nesting up to the limit still parses; brackets inside strings do not count.
-    EXPECT_TRUE (lire (std::string (64, '[') + std::string (64, ']')).isArray());
+    EXPECT_TRUE (lire (std::string (profondeurMax, '[') + std::string (profondeurMax, ']')).isArray());
     EXPECT_EQ (lire ("{\"type\": \"" + std::string (200, '[') + "\"}")["type"].toString().length(), 200);
     EXPECT_EQ (lire ("{\"type\": \"a\\\"[[\"}")["type"].toString(), "a\"[[");
 
@@ -151,4 +202,28 @@ TEST (Messages, TramesDuMembreOctetParOctet)
 
     // Nothing else: the list has not changed, so no "parametres" follows.
     EXPECT_EQ (prise->lire (1, 600), "");
+}
+
+// The deepest payload accepted, read, written again and freed, fits in a small
+// part of the smallest stack a message thread has (1 MiB, a Windows main thread).
+TEST (Messages, ProfondeurPermiseTientDansPeuDePile)
+{
+    auto pileA = [] (int niveaux) {
+        const auto texte = "{\"type\": \"x\", \"v\": " + std::string ((size_t) niveaux - 1, '[') + std::string ((size_t) niveaux - 1, ']') + "}";
+        const juce::MemoryBlock bloc (texte.data(), texte.size());
+        return essais::pileUtilisee ([&] {
+            auto m = lireMessage (bloc);
+            EXPECT_TRUE (m.isObject());
+            EXPECT_EQ (texteJson (m).length(), (int) texte.size());
+        });
+    };
+
+    const auto pile = pileA (profondeurMax);
+    ASSERT_GT (pile, 0u);
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    const size_t marge = 4; // sanitized frames are several times larger
+#else
+    const size_t marge = 1;
+#endif
+    EXPECT_LT (pile, pileLectureMax * marge) << (pileA (2 * profondeurMax) - pile) / profondeurMax << " bytes per level";
 }
