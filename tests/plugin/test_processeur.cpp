@@ -80,9 +80,16 @@ TEST (Processeur, IdentiteEtProgrammes)
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_TRUE (p.hasEditor());
+    // One program with a name; there is no other to select or rename.
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (3).isEmpty());
+    EXPECT_EQ (p.getProgramName (0), juce::String::fromUTF8 ("Par défaut"));
+    for (const int autre : { -1, 1, 3 })
+        EXPECT_TRUE (p.getProgramName (autre).isEmpty()) << autre;
+    p.setCurrentProgram (0);
+    p.changeProgramName (0, "Autre");
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), juce::String::fromUTF8 ("Par défaut"));
     ASSERT_EQ (p.getBusCount (true), 1);
     ASSERT_EQ (p.getBusCount (false), 1);
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Entree");
