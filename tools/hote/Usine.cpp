@@ -4,9 +4,13 @@
 #include <ostream>
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+// The SDK's headers, read here outside JUCE's wrapper, shadow a member.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace hote
 {
