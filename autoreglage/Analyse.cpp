@@ -18,41 +18,46 @@ Instrument instrumentPourClasse (ClassePiste c, const juce::String& nom, const E
 {
     switch (c)
     {
-        case 0: return 4;
-        case 1: return 3;
-        case 2: return 6;
-        case 3:
-        case 4: return 7;
-        case 6: return 2;
-        case 7: return 9;
-        case 8: return 8;
-        case 9: return 10;
-        case 10: return 5;
+        case classesPiste::kick: return instruments::kick;
+        case classesPiste::caisseClaire: return instruments::caisseClaire;
+        case classesPiste::percussions: return instruments::charleyPercu;
+        case classesPiste::basse:
+        case classesPiste::sub: return instruments::basse808;
+        case classesPiste::choeurs: return instruments::choeurs;
+        case classesPiste::instrumentLead: return instruments::instrumentMelodique;
+        case classesPiste::nappes: return instruments::nappesAccords;
+        case classesPiste::effets: return instruments::effets;
+        case classesPiste::batterie: return instruments::batterie;
         default: break;
     }
     // A lead vocal: the name may say which kind, otherwise the syllable rate does.
     const auto l = nom.toLowerCase();
     if (l.indexOf ("rap") >= 0)
-        return 0;
+        return instruments::voixRap;
     if (l.indexOf ("chant") >= 0 || l.indexOf ("sing") >= 0)
-        return 1;
-    return f.attaquesParSeconde >= 3.0 ? 0 : 1;
+        return instruments::voixChantee;
+    return f.attaquesParSeconde >= 3.0 ? instruments::voixRap : instruments::voixChantee;
 }
 
-double sommeCarres (const float* x, int n)
+// Sum of the squares of the first n samples of every channel, channel after
+// channel, in one sum; a sample that is not finite counts 0.
+double sommeCarres (const juce::AudioBuffer<float>& b, int n)
 {
     double s = 0.0;
-    for (int i = 0; i < n; ++i)
+    for (int canal = 0; canal < b.getNumChannels(); ++canal)
     {
-        const double v = (double) x[i];
-        if (std::isfinite (v))
-            s += v * v;
+        const float* x = b.getReadPointer (canal);
+        for (int i = 0; i < n; ++i)
+        {
+            const double v = (double) x[i];
+            if (std::isfinite (v))
+                s += v * v;
+        }
     }
     return s;
 }
+} // namespace
 
-// Renders the audio twice through a private engine (the first pass settles
-// its delay lines) and returns the dry and wet powers of the second pass.
 std::pair<double, double> puissancesRendu (const juce::AudioBuffer<float>& audio, double fs, const Reglages& r)
 {
     const int c = std::min (audio.getNumChannels(), 2);
@@ -68,21 +73,19 @@ std::pair<double, double> puissancesRendu (const juce::AudioBuffer<float>& audio
         {
             const int k = std::min (tailleBlocRendu, n - debut);
             for (int canal = 0; canal < c; ++canal)
-            {
                 travail.copyFrom (canal, 0, audio.getReadPointer (canal, debut), k);
-                if (passe == 1)
-                    sec += sommeCarres (travail.getReadPointer (canal), k);
-            }
+            // One sum per block over its channels, added to the total: a sum
+            // per channel would round differently.
+            if (passe == 1)
+                sec += sommeCarres (travail, k);
             float* canaux[2] = { travail.getWritePointer (0), c == 2 ? travail.getWritePointer (1) : nullptr };
             moteur->traiter (canaux, c, k, r, nullptr, nullptr, nullptr);
             if (passe == 1)
-                for (int canal = 0; canal < c; ++canal)
-                    mouille += sommeCarres (travail.getReadPointer (canal), k);
+                mouille += sommeCarres (travail, k);
         }
     }
     return { sec, mouille };
 }
-} // namespace
 
 double mixPourPuissances (double sec, double mouille, const ProfilInstrument& p)
 {
@@ -107,9 +110,11 @@ Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double fs, const 
     Instrument instrument = instrumentAuSon (f);
     bool parLeNom = false;
     const auto nom = nomPiste.trim();
-    const ClassePiste classe = nom.isEmpty() ? 11 : classerPiste (nom.toStdString());
-    const bool sansGrave = (classe == 0 || classe == 3 || classe == 4) && f.grave < 0.1;
-    if (classe != 11 && classe != 12 && ! sansGrave)
+    const ClassePiste classe = nom.isEmpty() ? classesPiste::inconnue : classerPiste (nom.toStdString());
+    // A kick or bass name on a track without low end is not believed.
+    const bool nomGrave = classe == classesPiste::kick || classe == classesPiste::basse || classe == classesPiste::sub;
+    const bool sansGrave = nomGrave && f.grave < 0.1;
+    if (classe != classesPiste::inconnue && classe != classesPiste::bus && ! sansGrave)
     {
         parLeNom = true;
         instrument = instrumentPourClasse (classe, nom, f);

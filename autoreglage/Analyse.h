@@ -2,6 +2,9 @@
 
 #include "autoreglage/Auto.h"
 #include "autoreglage/Instruments.h"
+#include "plugin/Reglages.h"
+
+#include <utility>
 
 namespace velmora::autoreglage
 {
@@ -12,6 +15,11 @@ namespace velmora::autoreglage
 // sentence. Runs on the Auto's worker thread; touches nothing shared.
 Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double frequenceEchantillonnage,
                         const juce::String& nomPiste, double bpm, bool toutWet);
+
+// Renders the audio twice through a private engine with r (the first pass
+// settles its delay lines) and returns the dry and wet powers of the second.
+std::pair<double, double> puissancesRendu (const juce::AudioBuffer<float>& audio, double frequenceEchantillonnage,
+                                           const Reglages& r);
 
 // The mix (%) that puts the reverb p.niveauDb from the dry signal, given the
 // dry and wet powers of the render; between 3 and p.mixMax.

@@ -68,31 +68,31 @@ ClassePiste classerPiste (const std::string& nom)
 {
     const auto s = minuscules (nom);
     if (busMinuscules (s))
-        return 12;
+        return classesPiste::bus;
     if (contientUn (s, { "kick", "kck", "kic" }) || commenceParUn (s, { "bd" }))
-        return 0;
+        return classesPiste::kick;
     if (contientUn (s, { "snare", "snr", "clap", "clp", "snap" }) || rimEnDebutDeMot (s) || commenceParUn (s, { "sn" }))
-        return 1;
+        return classesPiste::caisseClaire;
     if (contientUn (s, { "kit", "drum", "drm", "batterie", "loop", "break" }))
-        return 10;
+        return classesPiste::batterie;
     if (contientUn (s, { "hh", "h-h", "hat", "cym", "ride", "crash", "shak", "shk", "tamb", "perc", "conga", "bongo", "toms" }))
-        return 2;
+        return classesPiste::percussions;
     if (contientUn (s, { "sub", "808" }))
-        return 4;
+        return classesPiste::sub;
     if (contientUn (s, { "bass", "bss" }))
-        return 3;
+        return classesPiste::basse;
     if (contientUn (s, { "choir", "choeur", "chœur", "bvox", "bgv", "back", "adlib", "ad lib", "harmo" }))
-        return 6;
+        return classesPiste::choeurs;
     if (contientUn (s, { "vox", "voc", "voix", "vocal", "chant", "rap" }))
-        return 5;
+        return classesPiste::voixLead;
     if (contientUn (s, { "fx", "riser", "sweep", "impact", "noise", "uplift", "downlift", "whoosh", "atmo", "amb" }))
-        return 9;
+        return classesPiste::effets;
     if (contientUn (s, { "pad", "string", "str", "violin", "viol", "cello", "chord", "piano", "pno", "keys", "organ",
                          "orgue", "harp", "glsp", "glock", "bell", "orch", "rhodes" }))
-        return 8;
+        return classesPiste::nappes;
     if (contientUn (s, { "lead", "trmpt", "trump", "trp", "sax", "flute", "flsolo", "solo", "gtr", "guit", "pluck",
                          "brass", "brs", "horn", "tbn", "trombone", "melo", "arp" }))
-        return 7;
-    return 11;
+        return classesPiste::instrumentLead;
+    return classesPiste::inconnue;
 }
 } // namespace velmora::autoreglage

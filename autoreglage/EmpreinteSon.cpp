@@ -120,10 +120,13 @@ EmpreinteSon mesurerSon (const juce::AudioBuffer<float>& audio, double fs)
         FiltreBiquad milieu3 = concevoirFiltre (5000.0, fs, false), milieu4 = milieu3;
         FiltreBiquad haut1 = concevoirFiltre (5000.0, fs, true), haut2 = haut1;
 
+        // Each square goes straight into its frame's entry, on top of what the
+        // previous channel left there: summing a frame apart first rounds
+        // differently, and the level residues of silent frames, which the
+        // peak prominences read, would follow.
         const float* donnees = audio.getReadPointer (canal);
         for (int j = 0; j < N; ++j)
         {
-            double eb = 0.0, em = 0.0, eh = 0.0, ep = 0.0;
             for (int i = j * h; i < j * h + h; ++i)
             {
                 double x = (double) donnees[i];
@@ -132,15 +135,11 @@ EmpreinteSon mesurerSon (const juce::AudioBuffer<float>& audio, double fs)
                 const double yb = filtrer (bas2, filtrer (bas1, x));
                 const double ym = filtrer (milieu4, filtrer (milieu3, filtrer (milieu2, filtrer (milieu1, x))));
                 const double yh = filtrer (haut2, filtrer (haut1, x));
-                eb += yb * yb;
-                em += ym * ym;
-                eh += yh * yh;
-                ep += x * x;
+                bas[j] += yb * yb;
+                milieu[j] += ym * ym;
+                haut[j] += yh * yh;
+                plein[j] += x * x;
             }
-            bas[j] += eb;
-            milieu[j] += em;
-            haut[j] += eh;
-            plein[j] += ep;
         }
     }
 

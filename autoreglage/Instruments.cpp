@@ -1,5 +1,7 @@
 #include "autoreglage/Instruments.h"
 
+#include <iterator>
+
 namespace velmora::autoreglage
 {
 Instrument instrumentAuSon (const EmpreinteSon& f)
@@ -8,24 +10,25 @@ Instrument instrumentAuSon (const EmpreinteSon& f)
     if (percussif)
     {
         if (f.grave >= 0.5 && (f.aigu + f.medium < 0.15 || f.simultaneite >= 0.7))
-            return 4;
+            return instruments::kick;
         if (f.grave >= 0.15 && f.simultaneite < 0.7)
-            return 5;
+            return instruments::batterie;
         if (f.aigu > f.medium)
-            return 6;
-        return 3;
+            return instruments::charleyPercu;
+        return instruments::caisseClaire;
     }
     if (f.grave >= 0.5)
-        return 7;
+        return instruments::basse808;
     if (f.attaquesParSeconde >= 1.5)
-        return f.attaquesParSeconde >= 3.5 ? 0 : 1;
+        return f.attaquesParSeconde >= 3.5 ? instruments::voixRap : instruments::voixChantee;
     if (f.tenue >= 0.8)
-        return 8;
-    return 9;
+        return instruments::nappesAccords;
+    return instruments::instrumentMelodique;
 }
 
 namespace
 {
+// Rows by Instrument index.
 const ProfilInstrument profils[] = {
     { 3, 3, 0.9, 1.6, 1.2, 60, 3, 4, 40, 250, 8000, 100, 40, -17, 30, "la diction reste nette" },
     { 1, 4, 1.4, 2.6, 1.8, 45, 3, 4, 50, 200, 9000, 100, 25, -14, 30, "la voix reste devant" },
@@ -47,7 +50,9 @@ const char* const noms[] = {
     "Charley / percu", "Basse / 808", "Nappes / accords", "Instrument mélodique", "Effets",
 };
 
-bool connu (Instrument i) { return i >= 0 && i <= 10; }
+static_assert (std::size (profils) == instruments::nombre && std::size (noms) == instruments::nombre);
+
+bool connu (Instrument i) { return i >= 0 && i < instruments::nombre; }
 } // namespace
 
 ProfilInstrument profilPourInstrument (Instrument i)

@@ -5,10 +5,25 @@
 
 namespace velmora::autoreglage
 {
-// Kinds of source, by index: 0 rap voice, 1 sung voice, 2 choir, 3 snare,
-// 4 kick, 5 drum kit, 6 hi-hat/percussion, 7 bass/808, 8 pads/chords,
-// 9 melodic instrument, 10 effects.
+// Kinds of source, by index: an int, so that the numbers stay those below
+// whatever reads them; any other index has the default row and no name.
 using Instrument = int;
+
+namespace instruments
+{
+inline constexpr Instrument voixRap = 0;
+inline constexpr Instrument voixChantee = 1;
+inline constexpr Instrument choeurs = 2;
+inline constexpr Instrument caisseClaire = 3;
+inline constexpr Instrument kick = 4;
+inline constexpr Instrument batterie = 5;
+inline constexpr Instrument charleyPercu = 6;
+inline constexpr Instrument basse808 = 7;
+inline constexpr Instrument nappesAccords = 8;
+inline constexpr Instrument instrumentMelodique = 9;
+inline constexpr Instrument effets = 10;
+inline constexpr int nombre = 11;
+} // namespace instruments
 
 // The settings the analysis starts from for one kind of source.
 struct ProfilInstrument
@@ -31,7 +46,7 @@ struct ProfilInstrument
     const char* raison; // UTF-8, quoted at the end of the summary
 };
 
-// Never 2 (choir) or 10 (effects): those come only from a track name.
+// Never choeurs or effets: those come only from a track name.
 Instrument instrumentAuSon (const EmpreinteSon& f);
 ProfilInstrument profilPourInstrument (Instrument i);
 juce::String nomInstrument (Instrument i);

@@ -25,6 +25,7 @@ class ReverbeProcessor : public juce::AudioProcessor
 public:
     static constexpr int tailleHistorique = 1024; // entries per level history
     static constexpr int tailleTroncon = 1024;    // largest chunk given to the engine
+    static constexpr const char* typeEtat = "ORVANE"; // the parameter tree's type, the saved root
 
     ReverbeProcessor();
     ~ReverbeProcessor() override;
@@ -67,7 +68,7 @@ public:
     MoteurReverbe moteur;
     // The instance-network member; its thread runs from the end of the
     // constructor (brancherReseau) to the destruction of this member.
-    velmora::reseau::Membre membre { "Orvane", "plugin", "1.0.0" };
+    velmora::reseau::Membre membre { "Orvane", "plugin", JucePlugin_VersionString };
 
     std::atomic<double> tempo { 0.0 };           // BPM, 0 until the host gives one
     std::atomic<double> dernierSignalMs { 0.0 }; // Time::getMillisecondCounterHiRes

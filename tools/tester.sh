@@ -1,9 +1,32 @@
 #!/usr/bin/env bash
-# Builds everything in build/ (Release) and runs every test.
+# Installs the build dependencies, builds everything and runs every test.
+#   tools/tester.sh           Release, in build/
+#   tools/tester.sh --debug   Debug (JUCE's assertions on), in build-debug/
+#   tools/tester.sh --asan    AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
+#   tools/tester.sh --tsan    ThreadSanitizer, in build-tsan/
+# JOBS=<n> sets how many compilations and tests run at once (default: one per core).
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
+dossier=build
+type=Release
+drapeaux=""
+case "${1:-}" in
+  "") ;;
+  --debug) dossier=build-debug; type=Debug ;;
+  --asan) dossier=build-asan; drapeaux="-g -fsanitize=address,undefined -fno-omit-frame-pointer" ;;
+  --tsan) dossier=build-tsan; drapeaux="-g -fsanitize=thread" ;;
+  *) echo "usage: $0 [--debug | --asan | --tsan]" >&2; exit 2 ;;
+esac
+jobs=${JOBS:-$(nproc)}
+
 bash "$racine/tools/dependances.sh"
-cmake -S "$racine" -B "$racine/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$racine/build" --parallel "$(nproc)"
-cd "$racine/build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+cmake -S "$racine" -B "$racine/$dossier" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+  -DCMAKE_C_FLAGS="$drapeaux" -DCMAKE_CXX_FLAGS="$drapeaux" \
+  -DCMAKE_EXE_LINKER_FLAGS="$drapeaux" -DCMAKE_SHARED_LINKER_FLAGS="$drapeaux" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$drapeaux"
+cmake --build "$racine/$dossier" --parallel "$jobs"
+
+# An undefined-behaviour report fails its test instead of scrolling by.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+cd "$racine/$dossier"
+ctest --output-on-failure --parallel "$jobs" --timeout 600

@@ -150,7 +150,12 @@ etat)
   bloc_etat "ceci n'est pas du XML" >"$dossier/texte"
   bloc_etat "$(xml_etat AUTRE 4.0)" >"$dossier/racine"
   : >"$dossier/vide"
-  for f in court magie zero negatif texte racine vide; do
+  # A self-referencing entity (the parser would expand it until the stack
+  # overflows), and nesting deeper than a host thread's stack allows.
+  bloc_etat '<?xml version="1.0" encoding="UTF-8"?> <!DOCTYPE ORVANE [<!ENTITY a "x&a;">]><ORVANE><PARAM id="mix" value="&a;"/></ORVANE>' >"$dossier/entite"
+  profond=$(printf '<x>%.0s' $(seq 990))$(printf '</x>%.0s' $(seq 990))
+  bloc_etat "$(xml_etat ORVANE 4.0 | sed "s|</ORVANE>|$profond</ORVANE>|")" >"$dossier/profond"
+  for f in court magie zero negatif texte racine vide entite profond; do
     s=$("$hote" charger "$bundle" "$dossier/$f" type=Hall duree=3.5)
     attendre "$s" 'parametre 0 "Type" defaut="Plate" texte="Hall" label="" pas=4' \
       'parametre 1 "Decay" defaut="1.8" texte="3.5" label="s" pas=2147483647' \
