@@ -126,6 +126,7 @@ int infos (const Arguments& a)
               << d.version << "\" categorie=\"" << d.category << "\" format=\"" << d.pluginFormatName
               << "\" instrument=" << (d.isInstrument ? "oui" : "non") << "\n";
     imprimerProprietes (*s.instance, std::cout);
+    imprimerProgrammes (*s.instance, std::cout);
     imprimerParametres (*s.instance, std::cout);
     return 0;
 }
