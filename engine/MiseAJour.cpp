@@ -66,6 +66,8 @@ void MoteurReverbe::calculerDecroissance()
 
 void MoteurReverbe::mettreAJour (bool premier)
 {
+    static_assert (sizeof lisses / sizeof lisses[0] == controle::nombre, "one smoothed value per index");
+    static_assert (sizeof cibles / sizeof cibles[0] == controle::nombre, "one target per index");
     const ProfilType& row = profilType (reglages.type);
     const double d = reglages.duree;
 

@@ -286,6 +286,11 @@ double ReverbeProcessor::getTailLengthSeconds() const
 }
 
 //==============================================================================
+const juce::String ReverbeProcessor::getProgramName (int index)
+{
+    return index == 0 ? juce::String::fromUTF8 ("Par défaut") : juce::String();
+}
+
 juce::AudioProcessorEditor* ReverbeProcessor::createEditor()
 {
     return new ReverbeEditor (*this);

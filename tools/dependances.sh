@@ -10,7 +10,7 @@ paquets=(
   libjpeg-dev libpng-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-utils x11-apps netpbm
+  xvfb x11-utils x11-apps netpbm fonts-dejavu-core fonts-liberation
 )
 if [ "${1:-}" = "--windows" ]; then
   paquets+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 dpkg-dev)

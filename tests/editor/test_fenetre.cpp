@@ -243,6 +243,18 @@ TEST_F (Fenetre, BullesSousLaSouris)
     }
 }
 
+// The display's tooltip names the colours the bands are drawn in: the high
+// band takes word 5 of the light palette, near-black, the low band word 19.
+TEST_F (Fenetre, BulleDeLEcranNommeSesCouleurs)
+{
+    ReverbeEditor e (processeur);
+    const auto bulle = e.ecran->getTooltip();
+    EXPECT_LT (paletteClaire.couleurs[5].getPerceivedBrightness(), 0.15f);
+    EXPECT_TRUE (bulle.contains (utf8 ("le grave (en orange) et l'aigu (en noir) à leur propre vitesse")));
+    EXPECT_FALSE (bulle.contains ("blanc"));
+    EXPECT_NEAR (paletteClaire.couleurs[19].getHue() * 360.0f, 30.0f, 15.0f); // orange
+}
+
 TEST_F (Fenetre, Disposition)
 {
     ReverbeEditor e (processeur);
@@ -470,6 +482,9 @@ TEST_F (Fenetre, FondEnCache)
     }
     EXPECT_TRUE (cache.textureDecodee.isValid());
     EXPECT_EQ (cache.textureDecodee.getWidth(), 2000);
+    // Decoded without JUCE's image cache (whose timer would outlive the
+    // message thread when the plug-in's JUCE shuts down in a host).
+    EXPECT_TRUE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) cache.donnees).isNull());
     const auto image = cache.imageFond;
     e.createComponentSnapshot (e.getLocalBounds());
     EXPECT_EQ (cache.imageFond, image); // same pixels object: reused
@@ -481,6 +496,28 @@ TEST_F (Fenetre, FondEnCache)
     paletteCourante = &paletteClaire;
     EXPECT_EQ (plat.getPixelAt (500, 4), juce::Colour (0xFF05080C));
     EXPECT_TRUE (cache.imageFond.isNull());
+}
+
+// The shaded background is built once per process for a pixel size: later
+// editors, of this instance or another, open with it and decode nothing, also
+// after the first editor is gone.
+TEST_F (Fenetre, FondPartageEntreEditeurs)
+{
+    juce::Image premier;
+    {
+        ReverbeEditor e (processeur);
+        e.createComponentSnapshot (e.getLocalBounds(), true, 1.25f);
+        premier = e.fondEnCache->imageFond;
+        ASSERT_EQ (premier.getWidth(), 1250);
+    }
+    ReverbeProcessor autre;
+    for (auto* p : { &processeur, &autre })
+    {
+        ReverbeEditor e (*p);
+        e.createComponentSnapshot (e.getLocalBounds(), true, 1.25f);
+        EXPECT_EQ (e.fondEnCache->imageFond, premier); // the same pixels object
+        EXPECT_TRUE (e.fondEnCache->textureDecodee.isNull());
+    }
 }
 
 // Draws the whole window offscreen (no display needed) and keeps the picture
@@ -592,6 +629,8 @@ TEST_F (Fenetre, OuverturesRepeteesPendantLaLecture)
         e->createComponentSnapshot (e->getLocalBounds(), true, 1.0f);
         if (i == 0)
             memoire = tasUtilise(); // after the caches' first fill
+        // Closed as a host's wrapper closes it: the processor told first.
+        processeur.editorBeingDeleted (e.get());
     }
     EXPECT_LT (tasUtilise(), memoire + 2 * 1024 * 1024);
     EXPECT_EQ (processeur.getActiveEditor(), nullptr);

@@ -66,6 +66,10 @@ identite)
   grep -qE '^classe 0 categorie="Audio Module Class" nom="Orvane" id=0xABCDEF01 0x9182FAEB 0x56656C6D 0x4F727661 \(Velm Orva\) drapeaux=0 cardinalite=2147483647 sous-categories="Fx\|Reverb" version="1.0.0"' <<<"$s" || echoue "classe 0"
   grep -qE '^classe 1 categorie="Component Controller Class" nom="Orvane" id=0xABCDEF01 0x1234ABCD 0x56656C6D 0x4F727661 \(Velm Orva\) drapeaux=0 cardinalite=2147483647 sous-categories="Fx\|Reverb" version="1.0.0"' <<<"$s" || echoue "classe 1"
   [ "$(grep -c '^classe ' <<<"$s")" = 2 ] || echoue "deux classes attendues"
+  # One program list holding one program, which has a name.
+  attendre "$s" 'programmes listes=1' 'programme 0 0 "Par défaut"'
+  grep -qE '^liste 0 id=[0-9-]+ nom="[^"]+" programmes=1$' <<<"$s" || echoue "liste de programmes"
+  [ "$(grep -c '^liste ' <<<"$s")" = 1 ] && [ "$(grep -c '^programme ' <<<"$s")" = 1 ] || echoue "un seul programme attendu"
   ;;
 parametres)
   s=$("$hote" infos "$bundle")

@@ -390,3 +390,20 @@ TEST (Etat, BlocsCorrompus)
         EXPECT_EQ (brut (p, idsParametres[i]), depart[i]) << idsParametres[i];
 }
 
+// The network identifier is the instance's own: no state carries it, and a
+// restored instance keeps the fresh one it was built with.
+TEST (Etat, RestaurationGardeLIdentifiantReseau)
+{
+    ReverbeProcessor a;
+    juce::MemoryBlock m;
+    a.getStateInformation (m);
+    const juce::String texte (juce::CharPointer_UTF8 (static_cast<const char*> (m.getData()) + 8), m.getSize() - 9);
+    EXPECT_FALSE (texte.containsIgnoreCase (a.membre.id));
+
+    ReverbeProcessor b;
+    const auto avant = b.membre.id;
+    b.setStateInformation (m.getData(), (int) m.getSize());
+    EXPECT_EQ (b.membre.id, avant);
+    EXPECT_NE (b.membre.id, a.membre.id);
+    EXPECT_EQ (b.membre.id.length(), 32);
+}

@@ -13,6 +13,7 @@
  #include <windows.h>
 #else
  #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
 #endif
 
 namespace hote
@@ -24,13 +25,14 @@ void attendre (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
+} // namespace
 
 #if JUCE_WINDOWS
-// A left click at (x, y) of the screen through the system's input queue: the
-// pointer moved there first, as a user's would (hover, tooltip), then out of
-// the way to a corner without a tooltip.
+// Windows: the click goes through the system's input queue, the pixels and
+// the screenshot are read through GDI.
 bool cliquer (int x, int y)
 {
+    // The pointer goes there first, as a user's would (hover, tooltip).
     if (! SetCursorPos (x, y))
         return false;
     attendre (100);
@@ -43,12 +45,38 @@ bool cliquer (int x, int y)
             return false;
         attendre (60);
     }
+    // Then out of the way, to a corner without a tooltip.
     SetCursorPos (GetSystemMetrics (SM_CXSCREEN) - 1, GetSystemMetrics (SM_CYSCREEN) - 1);
     return true;
 }
 
-// The whole screen read through GDI, written in the image format that the
-// file's extension names (PNG, JPEG).
+namespace
+{
+// Whether the screen pixel at (x, y) is of the accent blue: far bluer than
+// red, and bright (not the resting button's grey, the dark texture or the
+// light texts).
+bool estBleu (int x, int y)
+{
+    auto* ecran = GetDC (nullptr);
+    const auto pixel = GetPixel (ecran, x, y);
+    ReleaseDC (nullptr, ecran);
+    const int r = (int) GetRValue (pixel), b = (int) GetBValue (pixel);
+    return pixel != CLR_INVALID && b - r > 60 && b > 150;
+}
+
+// Dispatches messages until the pixel at (x, y) is blue (or is not, when
+// `bleu` is false), for at most attenteMaxMs.
+bool attendreCouleur (int x, int y, bool bleu)
+{
+    const auto limite = juce::Time::getMillisecondCounter() + (juce::uint32) attenteMaxMs;
+    bool atteint = false;
+    while (! (atteint = estBleu (x, y) == bleu) && juce::Time::getMillisecondCounter() < limite)
+        attendre (50);
+    return atteint;
+}
+
+// The whole screen, written in the image format that the file's extension
+// names (PNG, JPEG).
 bool capturer (const juce::File& fichier)
 {
     auto* format = juce::ImageFileFormat::findImageFormatForFileExtension (fichier);
@@ -96,9 +124,8 @@ bool capturer (const juce::File& fichier)
     juce::FileOutputStream sortie (fichier);
     return sortie.openedOk() && format->writeImageToStream (image, sortie);
 }
+} // namespace
 #else
-// A left click at (x, y) of the screen: the pointer moved there, a press and
-// a release sent to the deepest window there (the plug-in's own child window).
 bool cliquer (int x, int y)
 {
     auto* d = XOpenDisplay (nullptr);
@@ -149,6 +176,37 @@ bool cliquer (int x, int y)
     return true;
 }
 
+namespace
+{
+// Whether the screen pixel at (x, y) is of the accent blue: far bluer than
+// red, and bright (not the resting button's grey, the dark texture or the
+// light texts).
+bool estBleu (Display* d, int x, int y)
+{
+    auto* image = XGetImage (d, DefaultRootWindow (d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    const auto pixel = XGetPixel (image, 0, 0);
+    XDestroyImage (image);
+    const int r = (int) ((pixel >> 16) & 0xff), b = (int) (pixel & 0xff);
+    return b - r > 60 && b > 150;
+}
+
+// Dispatches messages until the pixel at (x, y) is blue (or is not, when
+// `bleu` is false), for at most attenteMaxMs.
+bool attendreCouleur (int x, int y, bool bleu)
+{
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return false;
+    const auto limite = juce::Time::getMillisecondCounter() + (juce::uint32) attenteMaxMs;
+    bool atteint = false;
+    while (! (atteint = estBleu (d, x, y) == bleu) && juce::Time::getMillisecondCounter() < limite)
+        attendre (50);
+    XCloseDisplay (d);
+    return atteint;
+}
+
 bool capturer (const juce::File& fichier)
 {
     juce::ChildProcess xwd;
@@ -158,8 +216,8 @@ bool capturer (const juce::File& fichier)
         attendre (20);
     return xwd.getExitCode() == 0 && fichier.getSize() > 0;
 }
-#endif
 } // namespace
+#endif
 
 int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evenement> evenements)
 {
@@ -216,8 +274,8 @@ int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evene
         }
     });
 
-    std::sort (evenements.begin(), evenements.end(),
-               [] (const Evenement& a, const Evenement& b) { return a.temps < b.temps; });
+    std::stable_sort (evenements.begin(), evenements.end(),
+                      [] (const Evenement& a, const Evenement& b) { return a.temps < b.temps; });
     const auto debut = juce::Time::getMillisecondCounterHiRes();
     const auto depuis = [&] { return (juce::Time::getMillisecondCounterHiRes() - debut) / 1000.0; };
     int resultat = 0;
@@ -225,11 +283,23 @@ int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evene
     {
         if (e.temps > depuis())
             attendre ((int) ((e.temps - depuis()) * 1000.0));
-        const bool ok = e.capture ? capturer (e.fichier) : cliquer (e.x, e.y);
-        if (e.capture)
-            std::cout << "capture " << e.fichier.getFullPathName();
-        else
-            std::cout << "clic " << e.x << "," << e.y;
+        bool ok = false;
+        switch (e.sorte)
+        {
+            case Evenement::clic:
+                ok = cliquer (e.x, e.y);
+                std::cout << "clic " << e.x << "," << e.y;
+                break;
+            case Evenement::capture:
+                ok = capturer (e.fichier);
+                std::cout << "capture " << e.fichier.getFullPathName();
+                break;
+            case Evenement::attenteBleu:
+            case Evenement::attenteAutre:
+                ok = attendreCouleur (e.x, e.y, e.sorte == Evenement::attenteBleu);
+                std::cout << (e.sorte == Evenement::attenteBleu ? "bleu " : "autre ") << e.x << "," << e.y;
+                break;
+        }
         std::cout << " a " << juce::String (depuis(), 1) << " s" << (ok ? "" : " echoue") << std::endl;
         resultat = ok ? resultat : 1;
     }
@@ -238,6 +308,8 @@ int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evene
 
     fin = true;
     audio.join();
+    // Closed as a host's wrapper closes it: the instance told first.
+    instance->editorBeingDeleted (editeur.get());
     editeur.reset();
     instance->releaseResources();
     return resultat;
