@@ -36,10 +36,14 @@ if [ ! -f "$WINEPREFIX/.orvane-pret" ]; then
     fi
   ) 9>"$WINEPREFIX.verrou"
 fi
-wine "$@" > >(tr -d '\r') 2> >(tr -d '\r' >&2)
-rc=$?
+# Its error output is passed on once it ends (a process substitution could
+# still be writing when this script returns).
+erreurs=$(mktemp)
+wine "$@" 2>"$erreurs" | tr -d '\r'
+rc=${PIPESTATUS[0]}
+tr -d '\r' < "$erreurs" >&2
+rm -f "$erreurs"
 # A Wine session belongs to one X display: the next program, which may be on
 # another private display, must find none left running.
 [ $pilote = x11 ] && wineserver -w
-wait
 exit $rc

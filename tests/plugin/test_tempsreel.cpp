@@ -179,8 +179,10 @@ juce::int64 champ (const juce::String& ligne, const char* cle)
 juce::StringArray lancerHote (bool editeur, juce::String& sortie)
 {
     juce::StringArray commande;
+   #if ! JUCE_WINDOWS // there the window opens on Wine's own display driver
     if (editeur)
         commande.addArray ({ "sh", ORVANE_XVFB_PRIVE });
+   #endif
     commande.addArray ({ ORVANE_HOTE, "tempsreel", ORVANE_BUNDLE });
     if (editeur)
         commande.add ("--editeur");

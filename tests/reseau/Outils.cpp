@@ -71,14 +71,50 @@ int sonde (int fd, short evenement, int ms) { pollfd p { fd, evenement, 0 }; ret
 int processus() { return (int) getpid(); }
 #endif
 
+// The length type that send and recv take there.
+#if JUCE_WINDOWS
+int longueur (size_t n) { return (int) std::min (n, (size_t) INT_MAX); }
+#else
+size_t longueur (size_t n) { return n; }
+#endif
+
+// A call that would have waited, or was interrupted: try again.
+bool passagere()
+{
+   #if JUCE_WINDOWS
+    const auto e = WSAGetLastError();
+    return e == WSAEWOULDBLOCK || e == WSAEINTR;
+   #else
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+   #endif
+}
+
+// send and recv that never wait (Windows has no per-call flag for it: the
+// socket is made non-blocking for the call).
+template <typename Appel>
+long long sansAttendre ([[maybe_unused]] int fd, Appel appel)
+{
+   #if JUCE_WINDOWS
+    u_long oui = 1, non = 0;
+    ::ioctlsocket (prise (fd), (long) FIONBIO, &oui);
+    const auto n = appel (0);
+    const auto e = WSAGetLastError();
+    ::ioctlsocket (prise (fd), (long) FIONBIO, &non);
+    WSASetLastError (e);
+    return n;
+   #else
+    return appel (MSG_DONTWAIT);
+   #endif
+}
+
 long long envoyerOctets (int fd, const char* octets, size_t n)
 {
-    return ::send (prise (fd), octets, (int) std::min (n, (size_t) INT_MAX), sansSignal);
+    return ::send (prise (fd), octets, longueur (n), sansSignal);
 }
 
 long long recevoirOctets (int fd, char* octets, size_t n)
 {
-    return ::recv (prise (fd), octets, (int) std::min (n, (size_t) INT_MAX), 0);
+    return ::recv (prise (fd), octets, longueur (n), 0);
 }
 
 sockaddr_in adresseLocale (int port)
@@ -211,11 +247,14 @@ bool Prise::envoyerTout (const std::string& octets, const std::function<void()>&
             continue;
         }
 
-        const auto n = ::send (fd, octets.data() + envoyes, octets.size() - envoyes, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const auto n = sansAttendre (fd, [&] (int drapeau) {
+            return ::send (prise (fd), octets.data() + envoyes, longueur (octets.size() - envoyes),
+                           sansSignal | drapeau);
+        });
 
         if (n > 0)
             envoyes += (size_t) n;
-        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        else if (n == 0 || ! passagere())
             return false;
     }
 
@@ -226,7 +265,7 @@ void Prise::jeter()
 {
     char tampon[65536];
 
-    while (::recv (fd, tampon, sizeof (tampon), MSG_DONTWAIT) > 0)
+    while (sansAttendre (fd, [&] (int drapeau) { return ::recv (prise (fd), tampon, longueur (sizeof (tampon)), drapeau); }) > 0)
     {
     }
 }
@@ -377,7 +416,7 @@ struct TravailSurPile
         GetCurrentThreadStackLimits (&bas, &haut);
         unsigned char ici = 0;
         auto* debut = reinterpret_cast<unsigned char*> (bas) + 256 * 1024;
-        auto* fin = &ici - 4096;
+        auto* fin = reinterpret_cast<unsigned char*> (reinterpret_cast<ULONG_PTR> (&ici) - 4096);
         remplir (debut, fin);
         (*travail.f)();
         auto* p = debut;
