@@ -21,9 +21,8 @@ void attendre (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
+} // namespace
 
-// A left click at (x, y) of the screen: the pointer moved there, a press and
-// a release sent to the deepest window there (the plug-in's own child window).
 bool cliquer (int x, int y)
 {
     auto* d = XOpenDisplay (nullptr);
@@ -74,6 +73,8 @@ bool cliquer (int x, int y)
     return true;
 }
 
+namespace
+{
 // Whether the screen pixel at (x, y) is of the accent blue: far bluer than
 // red, and bright (not the resting button's grey, the dark texture or the
 // light texts).

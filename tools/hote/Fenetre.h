@@ -24,6 +24,11 @@ struct Evenement
 // How long a wait may last before its event fails.
 constexpr int attenteMaxMs = 60000;
 
+// A left click at (x, y) of the screen: the pointer moved there, a press and
+// a release sent to the deepest window there (the plug-in's own child window).
+// False without a display.
+bool cliquer (int x, int y);
+
 // Opens the plug-in's editor in a top-level window at (0, 0) of the display
 // and plays the demo phrase through the plug-in in real time from an audio
 // thread for `secondes`, performing the events on the way (clicks go to the

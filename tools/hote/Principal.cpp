@@ -11,6 +11,7 @@
 //       (needs a display; the capture is taken at the end, the events at their time in seconds;
 //        bleu:X:Y and autre:X:Y wait until that screen point shows, or stops showing, the accent blue)
 //   orvane_hote jouer <bundle> <secondes> [id=valeur ...] [--piste=nom]   (a tone in real time)
+//   orvane_hote tempsreel <bundle> [--editeur]   (heap and lock calls of the audio thread, see TempsReel.h)
 //
 // To add a command, write a function taking Arguments and add it to the
 // table in main().
@@ -21,6 +22,7 @@
 #include "tools/hote/Fenetre.h"
 #include "tools/hote/Hote.h"
 #include "tools/hote/Signaux.h"
+#include "tools/hote/TempsReel.h"
 #include "tools/hote/Usine.h"
 
 namespace
@@ -299,6 +301,11 @@ int jouer (const Arguments& a)
     return 0;
 }
 
+int tempsReel (const Arguments& a)
+{
+    return essaiTempsReel (fichier (a.mot (0)), a.option ("editeur"), std::cout);
+}
+
 struct Commande
 {
     int (*executer) (const Arguments&);
@@ -318,6 +325,7 @@ int main (int argc, char* argv[])
         { "impulsion", { impulsionFichier, 1, "impulsion <sortie.wav> [--canaux=1|2] [--frequence=Hz]" } },
         { "editeur", { editeur, 1, "editeur <bundle> [--secondes=S] [--capture=ecran.xwd] [--evenements=T@clic:X:Y,T@bleu:X:Y,T@autre:X:Y,T@fichier.xwd,...]" } },
         { "jouer", { jouer, 2, "jouer <bundle> <secondes> [id=valeur ...] [--piste=nom]" } },
+        { "tempsreel", { tempsReel, 1, "tempsreel <bundle> [--editeur]" } },
     };
 
     juce::StringArray brut;
