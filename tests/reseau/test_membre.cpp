@@ -266,10 +266,10 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
     // Every key of the wrong kind is converted as juce::var converts it.
     const char* typesFaux[] = {
         "{\"type\": \"regler\", \"parametre\": 5, \"brut\": \"2.5\"}",
-        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": [1, 2]}",
-        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": {\"x\": 1}}",
-        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": null}",
-        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": true}",
+        "{\"type\": \"regler\", \"parametre\": \"a\", \"brut\": [1, 2]}",
+        "{\"type\": \"regler\", \"parametre\": \"b\", \"brut\": {\"x\": 1}}",
+        "{\"type\": \"regler\", \"parametre\": \"c\", \"brut\": null}",
+        "{\"type\": \"regler\", \"parametre\": \"d\", \"brut\": true}",
         "{\"type\": \"regler\", \"parametre\": [\"duree\"], \"valeur\": \"abc\"}",
         "{\"type\": \"regler\", \"parametre\": null, \"valeur\": 1e999}",
         "{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": -1e300}",
@@ -280,8 +280,8 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
 
     ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 8; }));
     const auto infini = std::numeric_limits<float>::infinity();
-    const std::vector<Appel> attendus { { "brut", "5", 2.5f }, { "brut", "duree", 0.0f }, { "brut", "duree", 0.0f },
-                                        { "brut", "duree", 0.0f }, { "brut", "duree", 1.0f }, { "valeur", "[Array]", 0.0f },
+    const std::vector<Appel> attendus { { "brut", "5", 2.5f }, { "brut", "a", 0.0f }, { "brut", "b", 0.0f },
+                                        { "brut", "c", 0.0f }, { "brut", "d", 1.0f }, { "valeur", "[Array]", 0.0f },
                                         { "valeur", "", infini }, { "brut", "mix", -FLT_MAX } };
     EXPECT_EQ (m->appels, attendus);
     EXPECT_EQ (m->autres.size(), 11); // every unreadable one goes to surAutre (which the plug-in leaves empty)
@@ -420,4 +420,241 @@ TEST_F (MembreFaceAUnMauvaisChef, ChefQuiNeLitPlus)
     EXPECT_TRUE (prise->fermeeParLeDistant (5000));
     accepterBonjour();
     repondEncore (15.0f);
+}
+
+namespace
+{
+// Waits without running the message thread, as a host busy elsewhere would.
+bool attendreSansMessages (const std::function<bool()>& condition, int ms = 5000)
+{
+    const auto fin = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > fin)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+std::string reglerBrut (const std::string& parametre, int valeur)
+{
+    return essais::trame ("{\"type\": \"regler\", \"parametre\": \"" + parametre + "\", \"brut\": " + std::to_string (valeur) + "}");
+}
+} // namespace
+
+TEST_F (MembreFaceAUnMauvaisChef, ReglagesFusionnesEnAttendantLeFilDesMessages)
+{
+    // While the message thread is busy, "regler" for one parameter replaces
+    // the one waiting; other messages keep their place.
+    ASSERT_TRUE (prise->envoyer (reglerBrut ("a", 1) + reglerBrut ("b", 1) + reglerBrut ("a", 2)
+                                 + essais::trame ("{\"type\": \"autre\"}") + essais::trame ("{\"type\": \"bienvenue\"}")
+                                 + reglerBrut ("b", 2) + reglerBrut ("c", 5) + reglerBrut ("a", 3)));
+    ASSERT_TRUE (attendreSansMessages ([&] { return m->membre.messagesEnAttente() == 4; }));
+    essais::pomper (100);
+
+    const std::vector<Appel> attendus { { "brut", "b", 2 }, { "brut", "c", 5 }, { "brut", "a", 3 } };
+    EXPECT_EQ (m->appels, attendus);
+    ASSERT_EQ (m->autres.size(), 1);
+    EXPECT_EQ (m->autres[0]["type"].toString(), "autre");
+}
+
+TEST_F (MembreFaceAUnMauvaisChef, AttenteBorneeSansRienPerdre)
+{
+    // More distinct messages than may wait: the connection is no longer read
+    // until the message thread takes them, and nothing is lost.
+    const int n = (int) Membre::attenteMessagesMax + 50;
+    std::string octets;
+
+    for (int i = 0; i < n; ++i)
+        octets += reglerBrut ("p" + std::to_string (i), i);
+
+    ASSERT_TRUE (prise->envoyer (octets));
+    ASSERT_TRUE (attendreSansMessages ([&] { return m->membre.messagesEnAttente() == Membre::attenteMessagesMax; }));
+    juce::Thread::sleep (100);
+    EXPECT_EQ (m->membre.messagesEnAttente(), Membre::attenteMessagesMax);
+
+    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == (size_t) n; }));
+
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ (m->appels[(size_t) i], (Appel { "brut", "p" + juce::String (i), (float) i }));
+
+    repondEncore (5.0f);
+}
+
+TEST_F (MembreFaceAUnMauvaisChef, FilDesMessagesDeJuceLaisseLeReglageAuFilDuMembre)
+{
+    // As in a Linux plug-in whose editor is closed: the message thread is a
+    // juce::Thread of JUCE's own. The leader's change is then made on the
+    // member's thread, never on that one.
+    struct FilDesMessages : juce::Thread
+    {
+        FilDesMessages() : juce::Thread ("Fil des messages d'essai") {}
+
+        void run() override
+        {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            pret = true;
+
+            while (! threadShouldExit())
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (1);
+        }
+
+        std::atomic<bool> pret { false };
+    };
+
+    std::atomic<int> appels { 0 };
+    juce::String fil;
+    m->membre.surBrut = [&] (const juce::String&, float) {
+        auto* t = juce::Thread::getCurrentThread();
+        fil = t != nullptr ? t->getThreadName() : juce::String ("?");
+        ++appels;
+    };
+
+    FilDesMessages messages;
+    messages.startThread();
+    ASSERT_TRUE (attendreSansMessages ([&] { return messages.pret.load(); }));
+    ASSERT_TRUE (prise->envoyer (reglerBrut ("mix", 3)));
+    const bool applique = attendreSansMessages ([&] { return appels == 1; });
+
+    messages.stopThread (2000);
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    ASSERT_TRUE (applique);
+    EXPECT_EQ (fil, "Reseau Velmora");
+}
+
+// Random hostile leaders, in a bounded number of rounds: payloads of any
+// bytes in well-formed frames (the connection must keep working), floods,
+// streams broken anywhere and then closed (the member must connect again),
+// and a leader that stops reading. The seed is fixed, so a failure repeats.
+TEST_F (MembreFaceAUnMauvaisChef, FuzzDuReseau)
+{
+    juce::Random hasard (20261216);
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
+
+    auto octetsAuHasard = [&] (int n) {
+        std::string s ((size_t) n, '\0');
+
+        for (auto& c : s)
+            c = (char) hasard.nextInt (256);
+
+        return s;
+    };
+
+    const std::string modeles[] = {
+        "{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": 42.5}",
+        "{\"type\": \"regler\", \"parametre\": \"duree\", \"valeur\": 0.25}",
+        "{\"type\": \"bienvenue\"}",
+        "{\"type\": \"regler\", \"parametre\": [{\"a\": [1, 2, {\"b\": \"\\u00e9\"}]}], \"brut\": -1e308}",
+    };
+
+    // A model payload changed at random: bytes replaced, inserted or cut,
+    // zero bytes, bytes that are not UTF-8, brackets that nest.
+    auto charge = [&] {
+        auto s = modeles[(size_t) hasard.nextInt (4)];
+
+        for (int k = hasard.nextInt (6); --k >= 0 && ! s.empty();)
+        {
+            const auto i = (size_t) hasard.nextInt ((int) s.size());
+
+            switch (hasard.nextInt (5))
+            {
+                case 0:  s[i] = (char) hasard.nextInt (256); break;
+                case 1:  s.insert (i, octetsAuHasard (1 + hasard.nextInt (8))); break;
+                case 2:  s.erase (i, (size_t) hasard.nextInt (8)); break;
+                case 3:  s.insert (i, std::string ((size_t) hasard.nextInt (600), "[{"[hasard.nextInt (2)])); break;
+                default: s.insert (i, std::string (1, "\0\xc3\xe2\xf0\xff"[hasard.nextInt (5)])); break;
+            }
+        }
+
+        return s;
+    };
+
+    // The connection works: a "regler" for a parameter of its own arrives
+    // after everything sent before it.
+    auto repond = [&] (int tour) {
+        const auto nom = "sonde" + std::to_string (tour);
+        ASSERT_TRUE (prise->envoyer (essais::trame ("{\"type\": \"regler\", \"parametre\": \"" + nom + "\", \"brut\": 1}")));
+        ASSERT_TRUE (attendreQue ([&] { return ! m->appels.empty() && m->appels.back().parametre == juce::String (nom); }));
+    };
+
+    for (int tour = 0; tour < 40; ++tour)
+    {
+        SCOPED_TRACE ("tour " + std::to_string (tour));
+        const int genre = tour == 39 ? 3 : hasard.nextInt (3);
+
+        if (genre == 0)
+        {
+            // Well-formed frames, some of them empty or with the top bit set,
+            // sent as one flood.
+            std::string flot;
+
+            for (int n = 20 + hasard.nextInt (400); --n >= 0;)
+            {
+                const auto choix = hasard.nextInt (20);
+
+                if (choix == 0)
+                    flot += essais::entete (0x56454C4Du, 0);
+                else if (choix == 1)
+                    flot += essais::entete (0x56454C4Du, 0x80000000u | (juce::uint32) hasard.nextInt());
+                else
+                    flot += essais::trame (charge());
+            }
+
+            ASSERT_TRUE (prise->envoyer (flot));
+            repond (tour);
+            continue;
+        }
+
+        if (genre == 1 || genre == 2)
+        {
+            // A stream broken anywhere: a frame cut short, a wrong magic
+            // number, a length above the bound, or plain noise; then closed.
+            auto trameCoupee = essais::trame (charge());
+            trameCoupee.resize ((size_t) hasard.nextInt ((int) trameCoupee.size()));
+            const std::string casse[] = {
+                trameCoupee,
+                essais::trame (charge(), (juce::uint32) hasard.nextInt()),
+                essais::entete (0x56454C4Du, (1u << 20) + 1 + (juce::uint32) hasard.nextInt (1000)) + octetsAuHasard (100),
+                octetsAuHasard (1 + hasard.nextInt (3000)),
+            };
+            ASSERT_TRUE (prise->envoyer (essais::trame (charge()) + casse[hasard.nextInt (4)]));
+
+            if (genre == 2)
+                prise->fermer(); // the member may still be waiting for the rest
+            else if (! prise->fermeeParLeDistant (300))
+                prise->fermer();
+
+            accepterBonjour();
+            ASSERT_TRUE (attendreQue ([&] { return m->membre.connecte.load(); }));
+            repond (tour);
+            continue;
+        }
+
+        // A leader that stops reading while the member sends: each send gives
+        // up within its limit and the member connects again.
+        const auto gros = creerObjet ({ { "type", "mesures" }, { "z", juce::String::repeatedString ("z", 300000) } });
+
+        auto connexionActuelle = [this] {
+            const std::lock_guard<std::mutex> l (m->membre.verrou);
+            return m->membre.connexion.get();
+        };
+        const auto* premiere = connexionActuelle();
+
+        for (int i = 0; i < 40 && m->membre.connecte && connexionActuelle() == premiere; ++i)
+        {
+            m->membre.envoyer (gros);
+            essais::pomper (1);
+        }
+
+        EXPECT_TRUE (prise->fermeeParLeDistant (5000));
+        accepterBonjour();
+        repond (tour);
+    }
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 120000.0);
 }
