@@ -1,10 +1,14 @@
 // Cost of MoteurReverbe::traiter on 48 kHz stereo noise in 512-sample blocks.
-// The counter par_trame is the time per stereo frame (printed in ns).
+// The counter par_trame is the time per stereo frame (printed in ns). The
+// context line "boucle" names the version of the sample loop in use;
+// BM_SignalParBoucle runs Hall with each version this processor runs.
 #include <benchmark/benchmark.h>
 
 #include "engine/MoteurReverbe.h"
+#include "engine/Variantes.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -86,9 +90,34 @@ void mesurer (benchmark::State& state, Scenario scenario)
 void BM_Signal (benchmark::State& state) { mesurer (state, Scenario::signal); }
 void BM_ReglageEnMouvement (benchmark::State& state) { mesurer (state, Scenario::reglageEnMouvement); }
 void BM_ApresSilence (benchmark::State& state) { mesurer (state, Scenario::silence); }
+
+void BM_SignalParBoucle (benchmark::State& state)
+{
+    const moteur::Boucle avant = moteur::boucleEnUsage();
+    const moteur::Boucle b = moteur::toutesLesBoucles[state.range (1)];
+    if (! moteur::utiliserBoucle (b))
+    {
+        state.SkipWithError ("version not in this build or not run by this processor");
+        return;
+    }
+    mesurer (state, Scenario::signal);
+    state.SetLabel (std::string (nomType ((int) state.range (0))) + " " + moteur::nomBoucle (b));
+    moteur::utiliserBoucle (avant);
+}
 } // namespace
 
 BENCHMARK (BM_Signal)->DenseRange (0, 3);
 BENCHMARK (BM_ReglageEnMouvement)->DenseRange (0, 3);
 BENCHMARK (BM_ApresSilence)->DenseRange (0, 3);
-BENCHMARK_MAIN();
+BENCHMARK (BM_SignalParBoucle)->ArgsProduct ({ { 2 }, { 0, 1, 2 } });
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::AddCustomContext ("boucle", moteur::nomBoucle (moteur::boucleEnUsage()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -61,7 +61,7 @@ ReverbeEditor::Bouton::Bouton (juce::AudioProcessorValueTreeState& arbre, const 
     curseur.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     curseur.setDoubleClickReturnValue (
         true, parametre->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parametre->getDefaultValue())));
-    curseur.setLookAndFeel (&sansDessin);
+    curseur.setLookAndFeel (&sansDessin());
     curseur.setMouseDragSensitivity (geo.glissement);
     curseur.onValueChange = [this] { repaint(); };
     addAndMakeVisible (curseur);
@@ -88,7 +88,7 @@ void ReverbeEditor::Bouton::resized()
 void ReverbeEditor::Bouton::paint (juce::Graphics& g)
 {
     const auto& geo = grand ? grande : petite;
-    const auto& mots = palette().couleurs;
+    const auto& couleurs = palette().couleurs;
     const float w = (float) getWidth();
     const float h = (float) getHeight();
     const float cx = w * 0.5f;
@@ -103,9 +103,9 @@ void ReverbeEditor::Bouton::paint (juce::Graphics& g)
     const bool auMinimum = std::abs (theta - debutEchelle) < 0.01f;
 
     // 2. Colours.
-    const auto couleurTitre = terne ? mots[7] : mots[5];
-    const auto accent = terne ? mots[7].withAlpha (0.45f) : mots[21];
-    const auto baseAiguille = paletteSombre.couleurs[21];
+    const auto couleurTitre = terne ? couleurs[mots::texteDiscret] : couleurs[mots::texte];
+    const auto accent = terne ? couleurs[mots::texteDiscret].withAlpha (0.45f) : couleurs[mots::accent];
+    const auto baseAiguille = paletteSombre.couleurs[mots::accent];
 
     // 3. Title.
     g.setColour (couleurTitre);
@@ -114,7 +114,7 @@ void ReverbeEditor::Bouton::paint (juce::Graphics& g)
                 juce::Justification::centred, true);
 
     // 4. Scale track.
-    g.setColour (mots[18]);
+    g.setColour (couleurs[mots::pisteBouton]);
     g.strokePath (arc (cx, cy, ra, debutEchelle, finEchelle), traitArrondi (geo.largeurArc));
 
     // 5. Value arc.
@@ -123,9 +123,9 @@ void ReverbeEditor::Bouton::paint (juce::Graphics& g)
         const auto valeur = arc (cx, cy, ra, debutEchelle, theta);
         if (grand && ! terne)
         {
-            g.setColour (mots[21].withAlpha (0.10f));
+            g.setColour (couleurs[mots::accent].withAlpha (0.10f));
             g.strokePath (valeur, traitArrondi (22.0f));
-            g.setColour (mots[21].withAlpha (0.18f));
+            g.setColour (couleurs[mots::accent].withAlpha (0.18f));
             g.strokePath (valeur, traitArrondi (13.0f));
         }
         g.setColour (accent);
@@ -138,7 +138,7 @@ void ReverbeEditor::Bouton::paint (juce::Graphics& g)
     {
         const float angle = (float) i * course / (float) n + debutEchelle;
         const bool bout = i == 0 || i == n;
-        g.setColour (bout ? mots[6] : couleurAlpha (mots[7], 0.5f));
+        g.setColour (bout ? couleurs[mots::texteSecondaire] : couleurAlpha (couleurs[mots::texteDiscret], 0.5f));
         const float exterieur = ra + (bout ? geo.graduationFin : geo.graduationMilieu);
         g.drawLine ({ pointSurCercle (cx, cy, ra + geo.graduationInterieure, angle),
                       pointSurCercle (cx, cy, exterieur, angle) },
@@ -149,7 +149,7 @@ void ReverbeEditor::Bouton::paint (juce::Graphics& g)
     {
         const float r = ra + geo.rayonEtiquettes;
         const float haut = cy - r * std::cos (debutEchelle) + 1.0f;
-        g.setColour (mots[7]);
+        g.setColour (couleurs[mots::texteDiscret]);
         g.setFont (police (geo.policeEtiquettes, juce::Font::bold));
         g.drawText (texteMin, juce::Rectangle<float> (cx + r * std::sin (debutEchelle) - 44.0f, haut, 60.0f, 14.0f),
                     juce::Justification::centred, false);
@@ -158,7 +158,7 @@ void ReverbeEditor::Bouton::paint (juce::Graphics& g)
     }
 
     // 8. Shadow.
-    g.setColour (mots[31]);
+    g.setColour (couleurs[mots::ombreBouton]);
     const float ombre = 2.15f * rb;
     g.fillEllipse (cx - ombre * 0.5f, cy + 0.14f * rb - ombre * 0.5f, ombre, ombre);
 
@@ -211,7 +211,7 @@ void ReverbeEditor::Bouton::paint (juce::Graphics& g)
     if (texte.isEmpty())
         texte = versTexte (v);
     const float yc = cy + ra + geo.ecartTexte;
-    g.setColour (terne ? mots[6] : mots[20]);
+    g.setColour (terne ? couleurs[mots::texteSecondaire] : couleurs[mots::accentClair]);
     g.setFont (policeMono (geo.policeValeur, juce::Font::bold));
     g.drawFittedText (texte, 0, juce::roundToInt (yc - geo.hauteurTexte / 2.0f), getWidth(), (int) geo.hauteurTexte,
                       juce::Justification::centred, 1, 0.8f);
@@ -219,7 +219,7 @@ void ReverbeEditor::Bouton::paint (juce::Graphics& g)
     // 18. Explanation line.
     if (legende.isNotEmpty())
     {
-        g.setColour (mots[7]);
+        g.setColour (couleurs[mots::texteDiscret]);
         g.setFont (police (11.5f));
         g.drawText (legende, juce::Rectangle<float> (0.0f, yc + 14.0f, w, 14.0f), juce::Justification::centred, true);
     }

@@ -103,7 +103,7 @@ void ReverbeEditor::BoutonAuto::paint (juce::Graphics& g)
     const juce::Rectangle<float> corps (0.5f, 0.5f, W, H);
     if (e == Auto::applique)
     {
-        g.setGradientFill (juce::ColourGradient (mot (23), 0.5f, 0.5f, mot (24), W + 0.5f, H + 0.5f, false));
+        g.setGradientFill (juce::ColourGradient (mot (mots::choisiDebut), 0.5f, 0.5f, mot (mots::choisiFin), W + 0.5f, H + 0.5f, false));
         g.fillRoundedRectangle (corps, 7.0f);
         if (survol)
         {
@@ -113,31 +113,31 @@ void ReverbeEditor::BoutonAuto::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (mot (survol ? 4 : 1));
+        g.setColour (mot (survol ? mots::survol : mots::fondRepos));
         g.fillRoundedRectangle (corps, 7.0f);
         if (e == Auto::echec)
-            g.setColour (mot (10).withAlpha ((juce::uint8) 204));
+            g.setColour (mot (mots::avertissement).withAlpha ((juce::uint8) 204));
         else
-            g.setColour (mot (21).withAlpha (anime (e) ? 0.55f + 0.4f * p : 0.7f));
+            g.setColour (mot (mots::accent).withAlpha (anime (e) ? 0.55f + 0.4f * p : 0.7f));
         g.drawRoundedRectangle (corps, 7.0f, 1.0f);
     }
 
     const float m = H * 0.5f + 0.5f;
     if (anime (e))
     {
-        g.setColour (mot (21).withAlpha (0.15f + 0.25f * p));
+        g.setColour (mot (mots::accent).withAlpha (0.15f + 0.25f * p));
         g.fillEllipse (9.5f, m - 9.0f, 18.0f, 18.0f);
     }
 
     if (e == Auto::applique)
-        g.setColour (mot (25));
+        g.setColour (mot (mots::texteChoisi));
     else if (anime (e))
-        g.setColour (mot (21).interpolatedWith (mot (20), p));
+        g.setColour (mot (mots::accent).interpolatedWith (mot (mots::accentClair), p));
     else
-        g.setColour (mot (30));
+        g.setColour (mot (mots::pointEteint));
     g.fillEllipse (14.0f, m - 4.5f, 9.0f, 9.0f);
 
-    g.setColour (mot (e == Auto::applique ? 25 : 5));
+    g.setColour (mot (e == Auto::applique ? mots::texteChoisi : mots::texte));
     g.setFont (policeTitre (11.5f));
     const int wT = juce::roundToInt (juce::jmax (0.0f, juce::jmax (0.0f, 0.5f + W - 34.5f) - 8.0f));
     g.drawFittedText (libelle, 34, 0, wT, juce::roundToInt (H), juce::Justification::centred, 1, 0.8f);
@@ -145,9 +145,9 @@ void ReverbeEditor::BoutonAuto::paint (juce::Graphics& g)
     if (e == Auto::ecoute)
     {
         const float y = H + 0.5f - 6.0f;
-        g.setColour (mot (4));
+        g.setColour (mot (mots::survol));
         g.fillRoundedRectangle (34.5f, y, W - 44.0f, 2.5f, 1.2f);
-        g.setColour (mot (21));
+        g.setColour (mot (mots::accent));
         const float c = juce::jlimit (0.0f, 1.0f, fractionAffichee);
         g.fillRoundedRectangle (34.5f, y, juce::jmax (0.0f, (W - 44.0f) * c), 2.5f, 1.2f);
     }

@@ -42,9 +42,9 @@ void ReverbeEditor::Ecran::resized()
 void ReverbeEditor::Ecran::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    g.setGradientFill (juce::ColourGradient (mot (13), 0.0f, 0.0f, mot (14), 0.0f, h, false));
+    g.setGradientFill (juce::ColourGradient (mot (mots::ecranHaut), 0.0f, 0.0f, mot (mots::ecranBas), 0.0f, h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 10.0f);
-    g.setColour (mot (3));
+    g.setColour (mot (mots::contourCadre));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 10.0f, 1.0f);
 
     const Reglages r = processeur.lireReglages();
@@ -145,7 +145,7 @@ static void legende (juce::Graphics& g, juce::Rectangle<float>& zone, juce::Colo
 {
     g.setColour (couleur);
     g.fillRoundedRectangle (zone.getX(), zone.getY() + zone.getHeight() * 0.5f - 3.5f, 7.0f, 7.0f, 2.0f);
-    g.setColour (mot (6));
+    g.setColour (mot (mots::texteSecondaire));
     const auto f = police (11.0f);
     g.setFont (f);
     texte (g, t, { zone.getX() + 11.0f, zone.getY(), juce::jmax (zone.getRight() - (zone.getX() + 11.0f), 0.0f),
@@ -177,22 +177,22 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
 
     const auto& z = zoneQueue;
 
-    g.setColour (couleurAlpha (mot (7), 0.7f));
+    g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.7f));
     g.setFont (policeTitre (9.5f));
     texte (g, "LA QUEUE", { z.getX(), z.getY() - 26.0f, 120.0f, 12.0f }, juce::Justification::centredLeft);
 
     juce::Rectangle<float> legende (z.getX() + 86.0f, z.getY() - 27.0f, z.getWidth() - 86.0f, 14.0f);
-    dessinerLegende (g, legende, mot (21), "vers 1 kHz " + texteSecondes (T));
-    dessinerLegende (g, legende, mot (19), "grave " + texteSecondes (T * profil.multGraves));
-    dessinerLegende (g, legende, couleurAlpha (mot (5), 0.8f), "aigu " + texteSecondes (T * profil.multAigus));
+    dessinerLegende (g, legende, mot (mots::accent), "vers 1 kHz " + texteSecondes (T));
+    dessinerLegende (g, legende, mot (mots::grave), "grave " + texteSecondes (T * profil.multGraves));
+    dessinerLegende (g, legende, couleurAlpha (mot (mots::texte), 0.8f), "aigu " + texteSecondes (T * profil.multAigus));
 
     g.setFont (police (10.0f));
     for (int L : niveauxGrille)
     {
         const float y = yQueue (L);
-        g.setColour (mot (L == 0 ? 16 : 15));
+        g.setColour (mot (L == 0 ? mots::grilleZero : mots::grille));
         g.drawHorizontalLine (juce::roundToInt (y), z.getX(), z.getRight());
-        g.setColour (couleurAlpha (mot (7), 0.45f));
+        g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.45f));
         texte (g, L == 0 ? juce::String ("0 dB") : moins() + juce::String (-L),
                { z.getX() - 44.0f, y - 7.0f, 38.0f, 13.0f }, juce::Justification::centredRight);
     }
@@ -200,9 +200,9 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
     for (int i : graduationsVisibles())
     {
         const float x = tempsVersX (graduations[i].temps);
-        g.setColour (mot (15));
+        g.setColour (mot (mots::grille));
         g.drawVerticalLine (juce::roundToInt (x), z.getY(), z.getBottom());
-        g.setColour (couleurAlpha (mot (7), 0.5f));
+        g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.5f));
         texte (g, graduations[i].texte, { x - 30.0f, z.getBottom() + 4.0f, 60.0f, 12.0f },
                juce::Justification::centred);
     }
@@ -210,7 +210,7 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
     const float xs = tempsVersX (0.0), xp = tempsVersX (P);
     if (xp - xs > 1.0f)
     {
-        g.setColour (mot (21).withAlpha (0.06f));
+        g.setColour (mot (mots::accent).withAlpha (0.06f));
         g.fillRect (xs, z.getY(), xp - xs, z.getHeight());
     }
 
@@ -220,12 +220,12 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
         aire.lineTo (aire.getCurrentPosition().x, z.getBottom());
         aire.lineTo (xp, z.getBottom());
         aire.closeSubPath();
-        g.setGradientFill (juce::ColourGradient (mot (21).withAlpha (0.42f), 0.0f, z.getY() + 0.15f * z.getHeight(),
-                                                 mot (22).withAlpha (0.05f), 0.0f, z.getBottom(), false));
+        g.setGradientFill (juce::ColourGradient (mot (mots::accent).withAlpha (0.42f), 0.0f, z.getY() + 0.15f * z.getHeight(),
+                                                 mot (mots::accentSombre).withAlpha (0.05f), 0.0f, z.getBottom(), false));
         g.fillPath (aire);
     }
 
-    g.setColour (mot (21));
+    g.setColour (mot (mots::accent));
     g.strokePath (tracerCourbe (T), juce::PathStrokeType (1.8f));
 
     const auto tirets = [&] (double decay, float plein, juce::Colour couleur)
@@ -236,11 +236,11 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
         g.setColour (couleur);
         g.fillPath (pointilles);
     };
-    tirets (T * profil.multGraves, 5.0f, mot (19).withAlpha (0.9f));
-    tirets (T * profil.multAigus, 1.5f, couleurAlpha (mot (5), 0.75f));
+    tirets (T * profil.multGraves, 5.0f, mot (mots::grave).withAlpha (0.9f));
+    tirets (T * profil.multAigus, 1.5f, couleurAlpha (mot (mots::texte), 0.75f));
 
     const auto taps = reflexionsPrecoces (type, e, 0);
-    g.setColour (mot (20).withAlpha ((juce::uint8) 115));
+    g.setColour (mot (mots::accentClair).withAlpha ((juce::uint8) 115));
     for (int i = 1; i < taps.size(); ++i)
     {
         const double L = std::max (20.0 * std::log10 (std::abs (taps[i].second) * profil.niveauPrecoces + 1e-9) + 2.0, -60.0);
@@ -248,16 +248,16 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
         g.drawLine (x, z.getBottom(), x, yQueue (L), 1.0f);
     }
 
-    g.setColour (r.toutwet ? mot (17).withAlpha (0.3f) : mot (17));
+    g.setColour (r.toutwet ? mot (mots::niveauSon).withAlpha (0.3f) : mot (mots::niveauSon));
     g.fillRect (xs, z.getY(), 3.0f, z.getHeight());
 
     const auto etiquette = etiquettePredelai (processeur.arbre.getRawParameterValue ("synchro")->load(), r.predelai);
     const auto mono = policeMono (10.0f, juce::Font::bold);
     const juce::Rectangle<float> boite (xs + 8.0f, z.getY() + 0.05f * z.getHeight() - 2.0f,
                                         largeurTexte (mono, etiquette) + 10.0f, 15.0f);
-    g.setColour (mot (13).withAlpha ((juce::uint8) 224));
+    g.setColour (mot (mots::ecranHaut).withAlpha ((juce::uint8) 224));
     g.fillRoundedRectangle (boite, 3.0f);
-    g.setColour (mot (20));
+    g.setColour (mot (mots::accentClair));
     g.setFont (mono);
     texte (g, etiquette, boite, juce::Justification::centred);
 
@@ -277,16 +277,16 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
     cote.lineTo (X + fw + dx, B + dy);
     cote.lineTo (X + fw, B);
     cote.closeSubPath();
-    g.setColour (mot (21).withAlpha ((juce::uint8) 26));
+    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 26));
     g.fillPath (face);
-    g.setColour (mot (21).withAlpha ((juce::uint8) 41));
+    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 41));
     g.fillPath (dessus);
-    g.setColour (mot (21).withAlpha ((juce::uint8) 18));
+    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 18));
     g.fillPath (cote);
-    g.setColour (mot (21).withAlpha ((juce::uint8) 204));
+    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 204));
     for (auto* chemin : { &face, &dessus, &cote })
         g.strokePath (*chemin, juce::PathStrokeType (1.0f));
-    g.setColour (couleurAlpha (mot (7), 0.6f));
+    g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.6f));
     g.setFont (policeTitre (8.5f));
     texte (g, "SIZE " + juce::String (juce::roundToInt (r.taille)) + " %",
            { X - 10.0f, B + 4.0f, fw + dx + 20.0f, 11.0f }, juce::Justification::centred);
@@ -327,7 +327,7 @@ void ReverbeEditor::Ecran::dessinerDirect (juce::Graphics& g)
     const auto& z = zoneDirect;
     const auto& zd = zoneDucking;
 
-    g.setColour (couleurAlpha (mot (7), 0.7f));
+    g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.7f));
     g.setFont (policeTitre (9.5f));
     texte (g, "EN DIRECT", { z.getX(), z.getY() - 26.0f, 120.0f, 12.0f }, juce::Justification::centredLeft);
 
@@ -335,23 +335,23 @@ void ReverbeEditor::Ecran::dessinerDirect (juce::Graphics& g)
     for (int L : niveauxGrille)
     {
         const float y = yDirect (L);
-        g.setColour (mot (L == 0 ? 16 : 15));
+        g.setColour (mot (L == 0 ? mots::grilleZero : mots::grille));
         g.drawHorizontalLine (juce::roundToInt (y), z.getX(), z.getRight());
-        g.setColour (couleurAlpha (mot (7), 0.45f));
+        g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.45f));
         texte (g, L == 0 ? juce::String ("0") : moins() + juce::String (-L),
                { z.getX() - 40.0f, y - 7.0f, 34.0f, 13.0f }, juce::Justification::centredRight);
     }
 
-    g.setColour (mot (16));
+    g.setColour (mot (mots::grilleZero));
     g.drawHorizontalLine (juce::roundToInt (zd.getY()), zd.getX(), zd.getRight());
-    g.setColour (mot (15));
+    g.setColour (mot (mots::grille));
     g.drawHorizontalLine (juce::roundToInt (zd.getBottom()), zd.getX(), zd.getRight());
-    g.setColour (couleurAlpha (mot (7), 0.45f));
+    g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.45f));
     texte (g, "0", { z.getX() - 40.0f, zd.getY() - 7.0f, 34.0f, 13.0f }, juce::Justification::centredRight);
     texte (g, moins() + "20", { z.getX() - 40.0f, zd.getBottom() - 7.0f, 34.0f, 13.0f },
            juce::Justification::centredRight);
 
-    g.setColour (couleurAlpha (mot (7), 0.6f));
+    g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.6f));
     g.setFont (policeTitre (8.5f));
     texte (g, "DUCKING", { z.getX(), zd.getY() - 13.0f, 120.0f, 11.0f }, juce::Justification::centredLeft);
 
@@ -385,23 +385,23 @@ void ReverbeEditor::Ecran::dessinerDirect (juce::Graphics& g)
             chemin->lineTo (z.getRight(), z.getBottom());
             chemin->closeSubPath();
         }
-        g.setColour (mot (17).withAlpha ((juce::uint8) 82));
+        g.setColour (mot (mots::niveauSon).withAlpha ((juce::uint8) 82));
         g.fillPath (entree);
-        g.setGradientFill (juce::ColourGradient (mot (21).withAlpha ((juce::uint8) 191), 0.0f, z.getY(),
-                                                 mot (22).withAlpha ((juce::uint8) 89), 0.0f, z.getBottom(), false));
+        g.setGradientFill (juce::ColourGradient (mot (mots::accent).withAlpha ((juce::uint8) 191), 0.0f, z.getY(),
+                                                 mot (mots::accentSombre).withAlpha ((juce::uint8) 89), 0.0f, z.getBottom(), false));
         g.fillPath (reverbe);
     }
 
-    g.setColour (mot (10).withAlpha ((juce::uint8) 217));
+    g.setColour (mot (mots::avertissement).withAlpha ((juce::uint8) 217));
     g.fillRectList (barres);
 
     juce::Rectangle<float> legende (z.getX() + 76.0f, z.getY() - 27.0f, z.getWidth() - 76.0f, 14.0f);
-    dessinerLegendeDirect (g, legende, mot (17).withAlpha ((juce::uint8) 178), "ton son");
-    dessinerLegendeDirect (g, legende, mot (21), juce::String::fromUTF8 ("la réverbe"));
+    dessinerLegendeDirect (g, legende, mot (mots::niveauSon).withAlpha ((juce::uint8) 178), "ton son");
+    dessinerLegendeDirect (g, legende, mot (mots::accent), juce::String::fromUTF8 ("la réverbe"));
 
     if (f.duckingRecent > 0.5f)
     {
-        g.setColour (mot (10));
+        g.setColour (mot (mots::avertissement));
         g.setFont (policeMono (10.5f, juce::Font::bold));
         texte (g, "Ducking " + moins() + juce::String (juce::roundToInt (f.duckingRecent)) + " dB",
                { zd.getRight() - 140.0f, zd.getY() - 14.0f, 140.0f, 12.0f }, juce::Justification::centredRight);
@@ -414,11 +414,11 @@ void ReverbeEditor::Ecran::dessinerDirect (juce::Graphics& g)
         const float bw = std::min (z.getWidth(), largeurTexte (fonte, conseil) + 30.0f);
         const float x = z.getX() + z.getWidth() * 0.5f - bw * 0.5f;
         const float y = z.getY() + z.getHeight() * 0.5f - 14.0f;
-        g.setColour (mot (13));
+        g.setColour (mot (mots::ecranHaut));
         g.fillRoundedRectangle (x, y, bw, 28.0f, 14.0f);
-        g.setColour (mot (4));
+        g.setColour (mot (mots::survol));
         g.drawRoundedRectangle (x + 0.5f, y + 0.5f, std::max (bw - 1.0f, 0.0f), 27.0f, 14.0f, 1.0f);
-        g.setColour (mot (6));
+        g.setColour (mot (mots::texteSecondaire));
         g.setFont (fonte);
         g.drawFittedText (conseil, juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (bw), 28,
                           juce::Justification::centred, 1, 0.8f);

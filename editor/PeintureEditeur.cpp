@@ -3,6 +3,8 @@
 // components paint themselves on top.
 #include "editor/ReverbeEditor.h"
 
+#include <algorithm>
+
 #include "editor/BoutonAuto.h"
 #include "editor/Bouton.h"
 #include "editor/Logo.h"
@@ -58,12 +60,60 @@ void ReverbeEditor::paint (juce::Graphics& g)
     if (paletteCourante == &paletteClaire)
         dessinerFond (g);
     else
-        g.fillAll (palette().couleurs[0]);
+        g.fillAll (palette().couleurs[mots::fondFenetre]);
 
     dessinerEnTete (g);
     dessinerPanneauBoutons (g);
     dessinerStatut (g);
 }
+
+namespace
+{
+// The shaded backgrounds built in this process. Every editor of every
+// instance shows the same one for the same pixel size, scale and cards, and
+// building it (the texture decoded and scaled, seven blurred shadows) is most
+// of the time an opening takes: later editors take it from here. Kept until
+// JUCE shuts down (the last instance gone); a few sizes at most.
+struct FondsConstruits : juce::DeletedAtShutdown
+{
+    struct Fond
+    {
+        int pw = 0, ph = 0;
+        float echelle = 0.0f;
+        std::vector<ReverbeEditor::Carte> cartes;
+        juce::Image image;
+    };
+
+    ~FondsConstruits() override { clearSingletonInstance(); }
+
+    static bool memesCartes (const std::vector<ReverbeEditor::Carte>& a, const std::vector<ReverbeEditor::Carte>& b)
+    {
+        return std::equal (a.begin(), a.end(), b.begin(), b.end(),
+                           [] (const auto& x, const auto& y) { return x.zone == y.zone && x.rayon == y.rayon; });
+    }
+
+    juce::Image trouver (int pw, int ph, float echelle, const std::vector<ReverbeEditor::Carte>& cartes) const
+    {
+        for (const auto& f : fonds)
+            if (f.pw == pw && f.ph == ph && f.echelle == echelle && memesCartes (f.cartes, cartes))
+                return f.image;
+        return {};
+    }
+
+    void garder (Fond f)
+    {
+        if (fonds.size() >= 4)
+            fonds.erase (fonds.begin());
+        fonds.push_back (std::move (f));
+    }
+
+    std::vector<Fond> fonds;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (FondsConstruits)
+};
+
+JUCE_IMPLEMENT_SINGLETON (FondsConstruits)
+} // namespace
 
 void ReverbeEditor::dessinerFond (juce::Graphics& g)
 {
@@ -74,7 +124,11 @@ void ReverbeEditor::dessinerFond (juce::Graphics& g)
     if (pw < 1 || ph < 1)
         return;
 
-    if (cache.imageFond.isNull() || cache.imageFond.getWidth() != pw || cache.imageFond.getHeight() != ph)
+    const bool aRefaire = cache.imageFond.isNull() || cache.imageFond.getWidth() != pw || cache.imageFond.getHeight() != ph;
+    if (aRefaire)
+        cache.imageFond = FondsConstruits::getInstance()->trouver (pw, ph, s, cache.cartes);
+
+    if (cache.imageFond.isNull())
     {
         if (cache.textureDecodee.isNull())
             cache.textureDecodee = juce::ImageCache::getFromMemory (cache.donnees, cache.taille);
@@ -102,6 +156,10 @@ void ReverbeEditor::dessinerFond (juce::Graphics& g)
                                         carte.zone.getHeight(), carte.rayon);
             ombre.drawForPath (gi, chemin);
         }
+
+        // A texture that did not decode is tried again by the next editor.
+        if (cache.textureDecodee.isValid())
+            FondsConstruits::getInstance()->garder ({ pw, ph, s, cache.cartes, cache.imageFond });
     }
 
     juce::Graphics::ScopedSaveState etat (g);
@@ -123,9 +181,9 @@ void ReverbeEditor::dessinerEnTete (juce::Graphics& g)
     const auto& p = paletteTextes();
     const auto z = zoneEnTete;
     dessinerLogo (g, { (float) z.getX(), (float) (z.getY() + z.getHeight() / 2) }, 15.0f,
-                  p.couleurs[36], 1.0f, p.couleurs[37], p.couleurs[38]);
+                  p.couleurs[mots::logoTexte], 1.0f, p.couleurs[mots::logoBas], p.couleurs[mots::logoHaut]);
 
-    g.setColour (p.couleurs[7]);
+    g.setColour (p.couleurs[mots::texteDiscret]);
     g.setFont (police (12.0f));
     g.drawText (sousTitre(),
                 juce::Rectangle<float> ((float) z.getX() + 131.0f, (float) z.getY(),
@@ -139,7 +197,7 @@ void ReverbeEditor::dessinerPanneauBoutons (juce::Graphics& g)
     const auto z = zoneBoutons.toFloat();
     const float x = z.getX(), y = z.getY(), w = z.getWidth(), h = z.getHeight();
 
-    g.setGradientFill (juce::ColourGradient (p.couleurs[11], 0.0f, y, p.couleurs[12], 0.0f, y + h, false));
+    g.setGradientFill (juce::ColourGradient (p.couleurs[mots::carteHaut], 0.0f, y, p.couleurs[mots::carteBas], 0.0f, y + h, false));
     g.fillRoundedRectangle (x, y, w, h, 10.0f);
 
     {
@@ -147,36 +205,36 @@ void ReverbeEditor::dessinerPanneauBoutons (juce::Graphics& g)
         g.reduceClipRegion (zoneBoutons);
         const auto b = boutonDuree->getBounds().toFloat();
         const juce::Point<float> c (b.getX() + b.getWidth() * 0.5f, b.getY() + 96.0f);
-        g.setGradientFill (juce::ColourGradient (p.couleurs[21].withAlpha ((juce::uint8) 0x12), c,
-                                                 p.couleurs[21].withAlpha ((juce::uint8) 0), { c.x + 130.0f, c.y },
+        g.setGradientFill (juce::ColourGradient (p.couleurs[mots::accent].withAlpha ((juce::uint8) 0x12), c,
+                                                 p.couleurs[mots::accent].withAlpha ((juce::uint8) 0), { c.x + 130.0f, c.y },
                                                  true));
         g.fillEllipse (c.x - 130.0f, c.y - 130.0f, 260.0f, 260.0f);
     }
 
-    g.setColour (p.couleurs[3]);
+    g.setColour (p.couleurs[mots::contourCadre]);
     g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), 10.0f, 1.0f);
 
     if (x + w - 10.0f > x + 10.0f)
     {
-        g.setColour (p.couleurs[32]);
+        g.setColour (p.couleurs[mots::refletPanneau]);
         g.fillRect (x + 10.0f, y + 1.0f, (x + w - 10.0f) - (x + 10.0f), 1.0f);
     }
 
     const float A = x + 276.0f;
     if (y + h - 20.0f > y + 20.0f)
     {
-        g.setColour (p.couleurs[33]);
+        g.setColour (p.couleurs[mots::separateurVertical]);
         g.fillRect ((float) (int) A, y + 20.0f, 1.0f, h - 40.0f);
-        g.setColour (p.couleurs[35]);
+        g.setColour (p.couleurs[mots::lisereSeparateur]);
         g.fillRect ((float) (int) A + 1.0f, y + 20.0f, 1.0f, h - 40.0f);
     }
 
     const float F = y + 163.0f;
     if (x + w - 24.0f > A + 24.0f)
     {
-        g.setColour (p.couleurs[34]);
+        g.setColour (p.couleurs[mots::separateurHorizontal]);
         g.fillRect (A + 24.0f, (float) (int) F, (x + w - 24.0f) - (A + 24.0f), 1.0f);
-        g.setColour (p.couleurs[35]);
+        g.setColour (p.couleurs[mots::lisereSeparateur]);
         g.fillRect (A + 24.0f, (float) (int) F + 1.0f, (x + w - 24.0f) - (A + 24.0f), 1.0f);
     }
 }
@@ -187,7 +245,7 @@ void ReverbeEditor::dessinerStatut (juce::Graphics& g)
     const double bpm = processeur.tempo.load();
     const bool connecte = lienEtabli();
 
-    g.setColour (p.couleurs[7]);
+    g.setColour (p.couleurs[mots::texteDiscret]);
     g.setFont (police (11.0f));
 
     if (messageAuto.isEmpty())
@@ -202,12 +260,12 @@ void ReverbeEditor::dessinerStatut (juce::Graphics& g)
 
     if (f.etiquette.isNotEmpty())
     {
-        g.setColour (p.couleurs[21]);
+        g.setColour (p.couleurs[mots::accent]);
         g.setFont (policeTitre (10.5f));
         g.drawText (f.etiquette, f.zoneEtiquette, juce::Justification::centredLeft, false);
     }
 
-    g.setColour (p.couleurs[echec ? 10 : 5]);
+    g.setColour (p.couleurs[echec ? mots::avertissement : mots::texte]);
     g.setFont (police (11.5f, echec ? juce::Font::plain : juce::Font::bold));
     g.drawFittedText (messageAuto, f.zoneMessage, juce::Justification::centredLeft, 1, 0.75f);
 }

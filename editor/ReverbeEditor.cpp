@@ -1,7 +1,6 @@
 #include "editor/ReverbeEditor.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "editor/Bouton.h"
 #include "editor/ConfigBoutons.h"
@@ -21,7 +20,7 @@ juce::String utf8 (const char* texte) { return juce::String::fromUTF8 (texte); }
 const char* const bulleEcran =
     "À gauche, LA QUEUE : le son (la barre grise), le Pre-Delay (l'attente), les premières "
     "réflexions, puis la queue qui s'éteint en Decay secondes — le grave (en orange) et l'aigu "
-    "(en blanc) à leur propre vitesse ; le petit volume en haut à droite grandit avec Size. "
+    "(en noir) à leur propre vitesse ; le petit volume en haut à droite grandit avec Size. "
     "À droite, EN DIRECT : ton son (gris) et la réverbe (bleu) des 3 dernières secondes, et ce "
     "que le Ducking retire pendant que tu joues.";
 const char* const bulleDuree =
@@ -223,11 +222,7 @@ int ReverbeEditor::actualiser()
 
     boutonAuto->actualiserTexte();
 
-    juce::String copie;
-    {
-        std::lock_guard<std::mutex> verrou (processeur.reglageAuto.verrouAuto);
-        copie = processeur.reglageAuto.statut;
-    }
+    const auto copie = processeur.reglageAuto.lireStatut();
     if (copie != messageAuto)
     {
         messageAuto = copie;
@@ -257,9 +252,9 @@ bool ReverbeEditor::rafraichirEcran()
 void ReverbeEditor::appliquerTheme()
 {
     paletteCourante = &paletteClaire;
-    styleBulles.setColour (juce::TooltipWindow::backgroundColourId, paletteClaire.couleurs[39]);
-    styleBulles.setColour (juce::TooltipWindow::textColourId, palette().couleurs[5]);
-    styleBulles.setColour (juce::TooltipWindow::outlineColourId, palette().couleurs[4]);
+    styleBulles.setColour (juce::TooltipWindow::backgroundColourId, paletteClaire.couleurs[mots::fondBulle]);
+    styleBulles.setColour (juce::TooltipWindow::textColourId, palette().couleurs[mots::texte]);
+    styleBulles.setColour (juce::TooltipWindow::outlineColourId, palette().couleurs[mots::survol]);
     bulles.sendLookAndFeelChange();
     repaint();
 }

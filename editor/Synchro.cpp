@@ -74,15 +74,15 @@ void ReverbeEditor::Synchro::mouseUp (const juce::MouseEvent& e)
 
 void ReverbeEditor::Synchro::paint (juce::Graphics& g)
 {
-    const auto& mots = palette().couleurs;
+    const auto& couleurs = palette().couleurs;
     const float w = (float) getWidth(), h = (float) getHeight();
     const juce::Rectangle<float> pilule (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
     const float coin = juce::jmax (h - 1.0f, 0.0f) * 0.5f;
 
     const bool synchronise = choix > 0;
-    const auto fond = synchronise ? mots[27] : (survol ? mots[4] : mots[1]);
-    const auto contour = synchronise ? mots[21] : (survol ? mots[21].withAlpha (0.6f) : mots[4]);
-    const auto texte = synchronise ? mots[5] : mots[6];
+    const auto fond = synchronise ? couleurs[mots::piluleSynchro] : (survol ? couleurs[mots::survol] : couleurs[mots::fondRepos]);
+    const auto contour = synchronise ? couleurs[mots::accent] : (survol ? couleurs[mots::accent].withAlpha (0.6f) : couleurs[mots::survol]);
+    const auto texte = synchronise ? couleurs[mots::texte] : couleurs[mots::texteSecondaire];
 
     g.setColour (fond);
     g.fillRoundedRectangle (pilule, coin);
@@ -91,8 +91,8 @@ void ReverbeEditor::Synchro::paint (juce::Graphics& g)
 
     g.setColour (texte);
     g.setFont (policeTitre (10.0f));
-    g.drawText ("SYNC : " + (synchronise ? nomNote (choix) : juce::String ("OFF")) + juce::String::fromUTF8 ("  ▾"),
-                getLocalBounds().toFloat(), juce::Justification::centred, true);
+    dessinerTexteEtFleche (g, "SYNC : " + (synchronise ? nomNote (choix) : juce::String ("OFF")) + "  ",
+                           getLocalBounds().toFloat(), juce::Justification::centred);
 }
 
 ReverbeEditor::Interrupteur::Interrupteur (juce::RangedAudioParameter& toutwet)
@@ -130,34 +130,34 @@ void ReverbeEditor::Interrupteur::mouseUp (const juce::MouseEvent& e)
 
 void ReverbeEditor::Interrupteur::paint (juce::Graphics& g)
 {
-    const auto& mots = palette().couleurs;
+    const auto& couleurs = palette().couleurs;
     const float w = (float) getWidth(), h = (float) getHeight();
 
-    g.setColour (mots[5]);
+    g.setColour (couleurs[mots::texte]);
     g.setFont (policeTitre (11.5f));
     g.drawText ("100 % WET", juce::Rectangle<float> (0.0f, 0.0f, w, juce::jmin (h, 16.0f)),
                 juce::Justification::centred, true);
 
-    g.setColour (survol ? mots[4] : mots[1]);
+    g.setColour (survol ? couleurs[mots::survol] : couleurs[mots::fondRepos]);
     g.fillRoundedRectangle (0.0f, 22.0f, w, 32.0f, 7.0f);
-    g.setColour (actif ? mots[21].withAlpha (0.8f) : mots[4]);
+    g.setColour (actif ? couleurs[mots::accent].withAlpha (0.8f) : couleurs[mots::survol]);
     g.drawRoundedRectangle (0.5f, 22.5f, juce::jmax (w - 1.0f, 0.0f), 31.0f, 7.0f, 1.0f);
 
     if (actif)
     {
-        g.setColour (mots[21].withAlpha (0.25f));
+        g.setColour (couleurs[mots::accent].withAlpha (0.25f));
         g.fillEllipse (11.0f, 29.0f, 18.0f, 18.0f);
     }
-    g.setColour (actif ? mots[21] : mots[30]);
+    g.setColour (actif ? couleurs[mots::accent] : couleurs[mots::pointEteint]);
     g.fillEllipse (15.5f, 33.5f, 9.0f, 9.0f);
 
-    g.setColour (actif ? mots[5] : mots[6]);
+    g.setColour (actif ? couleurs[mots::texte] : couleurs[mots::texteSecondaire]);
     g.setFont (police (12.0f, juce::Font::bold));
     g.drawText (actif ? juce::String ("En service") : juce::String::fromUTF8 ("Éteint"),
                 juce::Rectangle<float> (34.0f, 22.0f, juce::jmax (w - 34.0f, 0.0f), 32.0f),
                 juce::Justification::centredLeft, true);
 
-    g.setColour (actif ? couleurAlpha (mots[20], 0.9f) : mots[7]);
+    g.setColour (actif ? couleurAlpha (couleurs[mots::accentClair], 0.9f) : couleurs[mots::texteDiscret]);
     g.setFont (police (10.5f));
     g.drawText (juce::String::fromUTF8 ("la réverbe seule (retour d'effet)"),
                 juce::Rectangle<float> (-14.0f, 58.0f, w + 28.0f, 13.0f), juce::Justification::centred, true);

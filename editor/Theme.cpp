@@ -20,8 +20,7 @@ constexpr std::array<juce::uint32, 40> motsClairs {
     0xE6FFFFFF, 0x1A000000, 0x14000000, 0xE6FFFFFF, 0xFF17151F, 0xFF2B8FD0, 0xFF0B4F80, 0xFFFFFFFF
 };
 
-// Builds the tables at load, before the look-and-feel below (same unit,
-// definition order).
+// Builds the tables at load.
 struct Chargement
 {
     Chargement()
@@ -36,7 +35,12 @@ Palette paletteSombre;
 Palette paletteClaire;
 Palette* paletteCourante = &paletteSombre;
 static const Chargement chargement;
-SansDessin sansDessin;
+
+SansDessin& sansDessin()
+{
+    static SansDessin instance;
+    return instance;
+}
 
 const Palette& palette()
 {
@@ -94,6 +98,86 @@ juce::Font policeMono (float hauteur, int style)
 float largeurTexte (const juce::Font& f, const juce::String& texte)
 {
     return f.getStringWidthFloat (texte);
+}
+
+namespace
+{
+// DejaVu Sans's "▾" in its font units: JUCE scales an outline so that its
+// ascent + descent (1901 + 483 units) is one font height, y downwards.
+constexpr float uniteDejaVu = 1.0f / 2384.0f;
+
+juce::Typeface::Ptr typefaceFleche()
+{
+    static const juce::Typeface::Ptr typeface = []
+    {
+        auto* t = new juce::CustomTypeface();
+        t->setCharacteristics ("Orvane fleche", 1901.0f * uniteDejaVu, true, false, 0);
+        juce::Path triangle;
+        triangle.startNewSubPath (uniteDejaVu * 6.0f, -uniteDejaVu * 1042.0f);
+        triangle.lineTo (uniteDejaVu * 1022.0f, -uniteDejaVu * 1042.0f);
+        triangle.lineTo (uniteDejaVu * 514.0f, -uniteDejaVu * 22.0f);
+        triangle.closeSubPath();
+        t->addGlyph (fleche, triangle, 1028.0f * uniteDejaVu);
+        return juce::Typeface::Ptr (t);
+    }();
+    return typeface;
+}
+
+// The characters that juce::GlyphArrangement lays out as blanks.
+bool blanc (juce::juce_wchar c)
+{
+    return c == 0x00a0 || c == 0x2007 || c == 0x202f || c == 0x2060 || juce::CharacterFunctions::isWhitespace (c);
+}
+} // namespace
+
+void dessinerTexteEtFleche (juce::Graphics& g, const juce::String& texte, juce::Rectangle<float> zone,
+                            juce::Justification justification)
+{
+    const auto police = g.getCurrentFont();
+
+    // The advances as juce::Font::getGlyphPositions gives them for texte + "▾",
+    // with the arrow's own advance.
+    juce::Array<int> glyphes;
+    juce::Array<float> x;
+    police.getTypefacePtr()->getGlyphPositions (texte, glyphes, x);
+    if (x.isEmpty())
+        x.add (0.0f);
+    x.add (x.getLast() + 1028.0f * uniteDejaVu);
+    glyphes.add ((int) fleche);
+    const float echelle = police.getHeight() * police.getHorizontalScale();
+    const float k = police.getExtraKerningFactor();
+    for (int i = 0; i < x.size(); ++i)
+        x.setUnchecked (i, k != 0.0f ? (x[i] + (float) i * k) * echelle : x[i] * echelle);
+
+    juce::GlyphArrangement ligne;
+    if (x.getLast() > zone.getWidth() + 1.0f)
+    {
+        ligne.addCurtailedLineOfText (police, texte, 0.0f, 0.0f, zone.getWidth(), true);
+        ligne.justifyGlyphs (0, ligne.getNumGlyphs(), zone.getX(), zone.getY(), zone.getWidth(), zone.getHeight(),
+                             justification);
+        ligne.draw (g);
+        return;
+    }
+
+    // Laid out in the text's font, so that the line is placed as drawText
+    // places it; then the arrow is drawn in its own font.
+    auto c = texte.getCharPointer();
+    for (int i = 0; i < glyphes.size(); ++i)
+    {
+        const auto caractere = i + 1 < glyphes.size() ? c.getAndAdvance() : fleche;
+        ligne.addGlyph ({ police, caractere, glyphes[i], x[i], 0.0f, x[i + 1] - x[i], blanc (caractere) });
+    }
+    ligne.justifyGlyphs (0, ligne.getNumGlyphs(), zone.getX(), zone.getY(), zone.getWidth(), zone.getHeight(),
+                         justification);
+
+    const auto place = ligne.getGlyph (ligne.getNumGlyphs() - 1);
+    auto policeFleche = juce::Font (typefaceFleche()).withHeight (police.getHeight());
+    policeFleche.setHorizontalScale (police.getHorizontalScale());
+    policeFleche.setExtraKerningFactor (k);
+    ligne.removeRangeOfGlyphs (ligne.getNumGlyphs() - 1, 1);
+    ligne.addGlyph ({ policeFleche, fleche, (int) fleche, place.getLeft(), place.getBaselineY(),
+                      place.getRight() - place.getLeft(), false });
+    ligne.draw (g);
 }
 
 juce::String texteOuVide (const char* utf8)

@@ -92,7 +92,7 @@ void ReverbeEditor::Types::mouseDown (const juce::MouseEvent& e)
 
 void ReverbeEditor::Types::paint (juce::Graphics& g)
 {
-    const auto& mots = palette().couleurs;
+    const auto& couleurs = palette().couleurs;
     const float cw = largeurCarte();
     const float h = (float) getHeight();
 
@@ -103,22 +103,22 @@ void ReverbeEditor::Types::paint (juce::Graphics& g)
 
         if (i == typeChoisi)
         {
-            g.setGradientFill (juce::ColourGradient (mots[23], x, 0.0f, mots[24], x + cw, h, false));
+            g.setGradientFill (juce::ColourGradient (couleurs[mots::choisiDebut], x, 0.0f, couleurs[mots::choisiFin], x + cw, h, false));
             g.fillRoundedRectangle (x, 0.0f, cw, h, rayonCarte);
-            icone = nom = mots[25];
-            description = mots[26];
+            icone = nom = couleurs[mots::texteChoisi];
+            description = couleurs[mots::sousTexteChoisi];
         }
         else
         {
             const bool survolee = i == typeSurvole;
-            g.setGradientFill (juce::ColourGradient (mots[11], 0.0f, 0.0f, mots[12], 0.0f, h, false));
+            g.setGradientFill (juce::ColourGradient (couleurs[mots::carteHaut], 0.0f, 0.0f, couleurs[mots::carteBas], 0.0f, h, false));
             g.fillRoundedRectangle (x, 0.0f, cw, h, rayonCarte);
-            g.setColour (survolee ? mots[21].withAlpha (0.7f) : mots[4]);
+            g.setColour (survolee ? couleurs[mots::accent].withAlpha (0.7f) : couleurs[mots::survol]);
             g.drawRoundedRectangle (x + 0.5f, 0.5f, juce::jmax (cw - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f),
                                     rayonCarte, 1.0f);
-            icone = mots[21];
-            nom = survolee ? mots[5] : mots[6];
-            description = mots[7];
+            icone = couleurs[mots::accent];
+            nom = survolee ? couleurs[mots::texte] : couleurs[mots::texteSecondaire];
+            description = couleurs[mots::texteDiscret];
         }
 
         dessinerIcone (g, i, x + 14.0f, h * 0.5f - 17.0f, icone);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/FiltreVariable.h"
 #include "plugin/Reglages.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -14,7 +16,12 @@
 // and the dry/wet mix. Plain C++, standard library only.
 
 // x bounded to [lo, hi], or d when x is not finite.
-double borner (double x, double lo, double hi, double d);
+inline double borner (double x, double lo, double hi, double d)
+{
+    if (! std::isfinite (x))
+        return d;
+    return x > hi ? hi : (x < lo ? lo : x);
+}
 
 // One constant row per reverb type.
 struct ProfilType
@@ -109,11 +116,7 @@ public:
 private:
     friend struct SondeMoteur; // read-only view for the tests
 
-    struct FiltreVariable
-    {
-        double a1 = 0, a2 = 0, a3 = 0;
-        double amortissement = 1.4142135623730951;
-    };
+    using FiltreVariable = moteur::FiltreVariable;
 
     struct LigneRetard
     {
@@ -135,7 +138,6 @@ private:
     void mettreAJour (bool premier);
     void calculerDecroissance();
     void calculerLongueurs (int type, double echelle, bool premier);
-    void coefficientsFiltre (FiltreVariable& f, double frequence) const;
     void installerGeometrie();
     void traiterStereo (float* gauche, float* droite, int sampleCount,
                         float* puissanceEntree, float* puissanceMouillee, float* duckingDb);
@@ -144,6 +146,12 @@ private:
     template <bool stereo>
     void traiterBoucle (float* gauche, float* droite, int sampleCount,
                         float* puissanceEntree, float* puissanceMouillee, float* duckingDb);
+
+    // One run of the sample loop between two control ticks, in named steps,
+    // and the loop's versions (TraitementSignal.cpp).
+    template <bool stereo, typename Compte>
+    struct Course;
+    struct Versions;
 
     double frequence = 48000;
     double tempsLissage = 0.02;

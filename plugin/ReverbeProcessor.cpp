@@ -2,6 +2,7 @@
 #include "editor/ReverbeEditor.h"
 #include "plugin/CablageReseau.h"
 #include "plugin/LancerAnalyse.h"
+#include "plugin/TexteEtat.h"
 
 #include <charconv>
 #include <climits>
@@ -45,23 +46,24 @@ float arrondir (float valeur, float pas) noexcept
     return std::round (valeur / pas) * pas;
 }
 
-// juce::parseXML recurses once per nesting level, so a corrupt block nested
-// deeply enough would overflow the host thread's stack. A saved state holds a
-// dozen elements: a block whose XML text starts far more is not one of ours.
-bool tropDElements (const void* data, int taille)
+// The XML text of the block, as getXmlFromBinary would hand it to the
+// parser, is one that the parser can read safely.
+bool blocSur (const void* data, int taille)
 {
-    constexpr int elementsMax = 1000;
-    if (taille <= 8)
+    if (data == nullptr || taille <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
         return false;
+    const auto longueur = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    return longueur > 0
+           && texteEtatSur (static_cast<const char*> (data) + 8, (std::size_t) juce::jmin (taille - 8, longueur));
+}
 
-    // The text that getXmlFromBinary would parse.
-    const auto* texte = static_cast<const char*> (data) + 8;
-    const auto longueur = juce::jmin (taille - 8, (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4));
-    int elements = 0;
-    for (int i = 0; i + 1 < longueur; ++i)
-        if (texte[i] == '<' && texte[i + 1] != '/' && ++elements > elementsMax)
-            return true;
-    return false;
+// A parameter tree has no text nodes: text and CDATA in a restored element
+// are dropped before it becomes a tree (the block's nesting is bounded).
+void retirerTextes (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* enfant : element.getChildIterator())
+        retirerTextes (*enfant);
 }
 
 // The text is a plain finite number, and nothing else.
@@ -79,7 +81,7 @@ ReverbeProcessor::ReverbeProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Entree", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Sortie", juce::AudioChannelSet::stereo(), true)),
-      arbre (*this, nullptr, "ORVANE", creerParametres())
+      arbre (*this, nullptr, typeEtat, creerParametres())
 {
     for (const auto* id : idsParametres)
         valeursBrutes.push_back (arbre.getRawParameterValue (id));
@@ -284,6 +286,11 @@ double ReverbeProcessor::getTailLengthSeconds() const
 }
 
 //==============================================================================
+const juce::String ReverbeProcessor::getProgramName (int index)
+{
+    return index == 0 ? juce::String::fromUTF8 ("Par défaut") : juce::String();
+}
+
 juce::AudioProcessorEditor* ReverbeProcessor::createEditor()
 {
     return new ReverbeEditor (*this);
@@ -297,14 +304,19 @@ void ReverbeProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void ReverbeProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (tropDElements (data, sizeInBytes))
+    if (! blocSur (data, sizeInBytes))
         return;
 
+    // The root's tag is compared ignoring case (hasTagName would assert on a
+    // case-only difference), and the tree keeps its own type, so that later
+    // saves still write "ORVANE".
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (arbre.state.getType()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (typeEtat))
         return;
 
-    auto etat = juce::ValueTree::fromXml (*xml);
+    retirerTextes (*xml);
+    juce::ValueTree etat (typeEtat);
+    etat.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
 
     // The tree would hand a value such as "nan", "inf" or plain text to its
     // parameter (as NaN or 0): such a parameter keeps the value it has.

@@ -25,6 +25,7 @@ class ReverbeProcessor : public juce::AudioProcessor
 public:
     static constexpr int tailleHistorique = 1024; // entries per level history
     static constexpr int tailleTroncon = 1024;    // largest chunk given to the engine
+    static constexpr const char* typeEtat = "ORVANE"; // the parameter tree's type, the saved root
 
     ReverbeProcessor();
     ~ReverbeProcessor() override;
@@ -44,7 +45,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // "Par défaut" for the one program: hosts and the format's validator
+    // refuse a program list whose program has no name.
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;

@@ -9,7 +9,7 @@ paquets=(
   libjpeg-dev libpng-dev zlib1g-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-utils x11-apps netpbm
+  xvfb x11-utils x11-apps netpbm fonts-dejavu-core fonts-liberation
 )
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"

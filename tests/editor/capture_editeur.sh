@@ -5,6 +5,9 @@
 # folder: editeur.png after 4 s, then a whole Auto run driven by clicks on the
 # Auto button: auto_ecoute.png (listening), auto_applique.png (values and
 # sentence applied), auto_remis.png (after the second click, values back).
+# Each Auto screenshot waits, through the host, for the screen to show the
+# state it pictures (the listening bar begun, the button's applied colour,
+# then its resting one), however long the machine takes.
 #   xvfb_prive.sh capture_editeur.sh <orvane_hote> <Orvane.vst3> <dossier>
 set -u
 hote=$1
@@ -15,8 +18,8 @@ cd "$dossier" || exit 1
 rm -f editeur.png auto_*.png ./*.xwd
 
 # The Auto button is at (788, 14, 196, 32) in the window, which sits at (0, 0).
-"$hote" editeur "$bundle" --secondes=20.5 \
-  --evenements=4@editeur.xwd,4.5@clic:886:30,6@auto_ecoute.xwd,18@auto_applique.xwd,18.5@clic:886:30,20@auto_remis.xwd
+"$hote" editeur "$bundle" --secondes=5 \
+  --evenements=4@editeur.xwd,4.5@clic:886:30,4.5@bleu:826:40,4.5@auto_ecoute.xwd,4.5@bleu:960:30,4.5@auto_applique.xwd,4.5@clic:886:30,4.5@autre:960:30,4.5@auto_remis.xwd
 rc=$?
 
 for f in editeur auto_ecoute auto_applique auto_remis; do

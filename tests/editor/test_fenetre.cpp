@@ -243,6 +243,18 @@ TEST_F (Fenetre, BullesSousLaSouris)
     }
 }
 
+// The display's tooltip names the colours the bands are drawn in: the high
+// band takes word 5 of the light palette, near-black, the low band word 19.
+TEST_F (Fenetre, BulleDeLEcranNommeSesCouleurs)
+{
+    ReverbeEditor e (processeur);
+    const auto bulle = e.ecran->getTooltip();
+    EXPECT_LT (paletteClaire.couleurs[5].getPerceivedBrightness(), 0.15f);
+    EXPECT_TRUE (bulle.contains (utf8 ("le grave (en orange) et l'aigu (en noir) à leur propre vitesse")));
+    EXPECT_FALSE (bulle.contains ("blanc"));
+    EXPECT_NEAR (paletteClaire.couleurs[19].getHue() * 360.0f, 30.0f, 15.0f); // orange
+}
+
 TEST_F (Fenetre, Disposition)
 {
     ReverbeEditor e (processeur);
@@ -483,6 +495,29 @@ TEST_F (Fenetre, FondEnCache)
     EXPECT_TRUE (cache.imageFond.isNull());
 }
 
+// The shaded background is built once per process for a pixel size: later
+// editors, of this instance or another, open with it and decode nothing, also
+// after the first editor is gone.
+TEST_F (Fenetre, FondPartageEntreEditeurs)
+{
+    juce::Image premier;
+    {
+        ReverbeEditor e (processeur);
+        e.createComponentSnapshot (e.getLocalBounds(), true, 1.25f);
+        premier = e.fondEnCache->imageFond;
+        ASSERT_EQ (premier.getWidth(), 1250);
+    }
+    juce::ImageCache::releaseUnusedImages();
+    ReverbeProcessor autre;
+    for (auto* p : { &processeur, &autre })
+    {
+        ReverbeEditor e (*p);
+        e.createComponentSnapshot (e.getLocalBounds(), true, 1.25f);
+        EXPECT_EQ (e.fondEnCache->imageFond, premier); // the same pixels object
+        EXPECT_TRUE (e.fondEnCache->textureDecodee.isNull());
+    }
+}
+
 // Draws the whole window offscreen (no display needed) and keeps the picture
 // beside the test for a look.
 TEST_F (Fenetre, Rendu)
@@ -574,6 +609,8 @@ TEST_F (Fenetre, OuverturesRepeteesPendantLaLecture)
         e->createComponentSnapshot (e->getLocalBounds(), true, 1.0f);
         if (i == 0)
             memoire = mallinfo2().uordblks; // after the caches' first fill
+        // Closed as a host's wrapper closes it: the processor told first.
+        processeur.editorBeingDeleted (e.get());
     }
     EXPECT_LT (mallinfo2().uordblks, memoire + 2 * 1024 * 1024);
     EXPECT_EQ (processeur.getActiveEditor(), nullptr);

@@ -121,7 +121,7 @@ TEST (Theme, suiviAppelleUneFoisParChangement)
 TEST (Theme, sansDessinNePeintRienMaisLeCurseurReagit)
 {
     juce::Slider curseur (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
-    curseur.setLookAndFeel (&sansDessin);
+    curseur.setLookAndFeel (&sansDessin());
     curseur.setRange (0.0, 1.0);
     curseur.setBounds (0, 0, 66, 66);
     const auto image = curseur.createComponentSnapshot (curseur.getLocalBounds(), true, 1.0f);

@@ -66,6 +66,10 @@ identite)
   grep -qE '^classe 0 categorie="Audio Module Class" nom="Orvane" id=0xABCDEF01 0x9182FAEB 0x56656C6D 0x4F727661 \(Velm Orva\) drapeaux=0 cardinalite=2147483647 sous-categories="Fx\|Reverb" version="1.0.0"' <<<"$s" || echoue "classe 0"
   grep -qE '^classe 1 categorie="Component Controller Class" nom="Orvane" id=0xABCDEF01 0x1234ABCD 0x56656C6D 0x4F727661 \(Velm Orva\) drapeaux=0 cardinalite=2147483647 sous-categories="Fx\|Reverb" version="1.0.0"' <<<"$s" || echoue "classe 1"
   [ "$(grep -c '^classe ' <<<"$s")" = 2 ] || echoue "deux classes attendues"
+  # One program list holding one program, which has a name.
+  attendre "$s" 'programmes listes=1' 'programme 0 0 "Par défaut"'
+  grep -qE '^liste 0 id=[0-9-]+ nom="[^"]+" programmes=1$' <<<"$s" || echoue "liste de programmes"
+  [ "$(grep -c '^liste ' <<<"$s")" = 1 ] && [ "$(grep -c '^programme ' <<<"$s")" = 1 ] || echoue "un seul programme attendu"
   ;;
 parametres)
   s=$("$hote" infos "$bundle")
@@ -150,7 +154,12 @@ etat)
   bloc_etat "ceci n'est pas du XML" >"$dossier/texte"
   bloc_etat "$(xml_etat AUTRE 4.0)" >"$dossier/racine"
   : >"$dossier/vide"
-  for f in court magie zero negatif texte racine vide; do
+  # A self-referencing entity (the parser would expand it until the stack
+  # overflows), and nesting deeper than a host thread's stack allows.
+  bloc_etat '<?xml version="1.0" encoding="UTF-8"?> <!DOCTYPE ORVANE [<!ENTITY a "x&a;">]><ORVANE><PARAM id="mix" value="&a;"/></ORVANE>' >"$dossier/entite"
+  profond=$(printf '<x>%.0s' $(seq 990))$(printf '</x>%.0s' $(seq 990))
+  bloc_etat "$(xml_etat ORVANE 4.0 | sed "s|</ORVANE>|$profond</ORVANE>|")" >"$dossier/profond"
+  for f in court magie zero negatif texte racine vide entite profond; do
     s=$("$hote" charger "$bundle" "$dossier/$f" type=Hall duree=3.5)
     attendre "$s" 'parametre 0 "Type" defaut="Plate" texte="Hall" label="" pas=4' \
       'parametre 1 "Decay" defaut="1.8" texte="3.5" label="s" pas=2147483647' \

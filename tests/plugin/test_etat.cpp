@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <random>
+
 #include "plugin/ReverbeProcessor.h"
+#include "plugin/TexteEtat.h"
 
 namespace
 {
@@ -31,11 +38,48 @@ juce::MemoryBlock bloc (const juce::String& texte)
     return bloc (texte, (int) texte.getNumBytesAsUTF8());
 }
 
-juce::String xml (const juce::String& racine, const juce::String& valeurDuree)
+// `interieur` goes inside the root, after the three PARAMs.
+juce::String xml (const juce::String& racine, const juce::String& valeurDuree, const juce::String& interieur = {})
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + racine
            + "><PARAM id=\"type\" value=\"2.0\"/><PARAM id=\"duree\" value=\"" + valeurDuree
-           + "\"/><PARAM id=\"mix\" value=\"60.0\"/></" + racine + ">";
+           + "\"/><PARAM id=\"mix\" value=\"60.0\"/>" + interieur + "</" + racine + ">";
+}
+
+// Elements nested `niveaux` deep.
+juce::String imbrication (int niveaux)
+{
+    return juce::String::repeatedString ("<x>", niveaux) + juce::String::repeatedString ("</x>", niveaux);
+}
+
+// Runs `f` on a thread with the stack a host's worker thread may have.
+void surPetitePile (std::function<void()> f)
+{
+    struct Fil : juce::Thread
+    {
+        std::function<void()> travail;
+        explicit Fil (std::function<void()> t) : juce::Thread ("petite pile", 256 * 1024), travail (std::move (t)) {}
+        void run() override { travail(); }
+    } fil (std::move (f));
+    ASSERT_TRUE (fil.startThread());
+    ASSERT_TRUE (fil.waitForThreadToExit (120000));
+}
+
+// A restored "duree" of 4 with "type" and "mix" from the block, or, for an
+// ignored block, the instance's own 1.2 s and default type.
+void verifierRestauration (const juce::MemoryBlock& donnees, bool restaure, const std::string& nom,
+                           bool petitePile = false)
+{
+    ReverbeProcessor p;
+    regler (p, "duree", 1.2f);
+    const auto restaurer = [&] { p.setStateInformation (donnees.getData(), (int) donnees.getSize()); };
+    if (petitePile)
+        surPetitePile (restaurer);
+    else
+        restaurer();
+    EXPECT_FLOAT_EQ (brut (p, "duree"), restaure ? 4.0f : 1.2f) << nom;
+    EXPECT_FLOAT_EQ (brut (p, "type"), restaure ? 2.0f : 1.0f) << nom;
+    EXPECT_FLOAT_EQ (brut (p, "mix"), restaure ? 60.0f : 25.0f) << nom;
 }
 } // namespace
 
@@ -97,8 +141,7 @@ TEST (Etat, BlocsRefuses)
         { "pas du XML", bloc ("ceci n'est pas du XML") },
         { "autre racine", bloc (xml ("AUTRE", "4.0")) },
         // Nested deeply enough to exhaust the stack of a recursive parser.
-        { "imbrication profonde", bloc ("<ORVANE>" + juce::String::repeatedString ("<x>", 100000)
-                                        + juce::String::repeatedString ("</x>", 100000) + "</ORVANE>") },
+        { "imbrication profonde", bloc ("<ORVANE>" + imbrication (100000) + "</ORVANE>") },
     };
     for (const auto& c : table)
     {
@@ -136,4 +179,231 @@ TEST (Etat, ValeurNonFinieIgnoree)
         EXPECT_FLOAT_EQ (brut (p, "type"), 2.0f) << mauvais;
         EXPECT_FLOAT_EQ (brut (p, "mix"), 60.0f) << mauvais;
     }
+}
+
+// The parser expands entities declared in a DOCTYPE without limit: a block
+// with any declaration or entity the processor never writes is ignored
+// before it is parsed. The predefined entities and character references
+// read as usual.
+TEST (Etat, EntitesEtDeclarations)
+{
+    const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const juce::String corps = "<ORVANE><PARAM id=\"type\" value=\"2.0\"/><PARAM id=\"duree\" value=\"4.0\"/>"
+                               "<PARAM id=\"mix\" value=\"60.0\"/></ORVANE>";
+    struct Cas
+    {
+        const char* nom;
+        juce::String texte;
+        bool restaure;
+    };
+    const Cas table[] = {
+        { "entite recursive",
+          declaration + "<!DOCTYPE ORVANE [<!ENTITY a \"x&a;\">]><ORVANE><PARAM id=\"mix\" value=\"&a;\"/></ORVANE>", false },
+        { "entite interne", declaration + "<!DOCTYPE ORVANE [<!ENTITY q \"4.0\">]>" + xml ("ORVANE", "&q;").fromFirstOccurrenceOf ("?> ", false, false), false },
+        { "DOCTYPE seul", declaration + "<!DOCTYPE ORVANE>" + corps, false },
+        { "reference externe", declaration + "<!DOCTYPE ORVANE SYSTEM \"/etc/passwd\">" + corps, false },
+        { "declaration dans la racine", xml ("ORVANE", "4.0", "<!ENTITY a \"b\">"), false },
+        { "entite non declaree", xml ("ORVANE", "&a;"), false },
+        { "entite dans le texte", xml ("ORVANE", "4.0", "&a;"), false },
+        { "entite sans fin", xml ("ORVANE", "4.0", "&amp"), false },
+        { "reference au caractere 0", xml ("ORVANE", "4.0&#0;"), false },
+        { "reference hors Unicode", xml ("ORVANE", "4.0&#x110000;"), false },
+        { "reference a une demi-paire", xml ("ORVANE", "4.0&#xD800;"), false },
+        { "reference sans chiffre", xml ("ORVANE", "4.0&#;"), false },
+        { "reference non numerique", xml ("ORVANE", "4.0&#1a;"), false },
+        { "codage autre qu'UTF", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?> " + corps, false },
+        { "entites predefinies", xml ("ORVANE", "4.0", "<y a=\"&amp;&lt;&gt;&quot;&apos;\">&amp;&lt;</y>"), true },
+        { "reference decimale", xml ("ORVANE", "&#52;.0"), true },
+        { "reference hexadecimale", xml ("ORVANE", "&#x34;.&#x30;"), true },
+        { "entite dans un commentaire", xml ("ORVANE", "4.0", "<!-- &a; <!DOCTYPE -->"), true },
+    };
+    for (const auto& c : table)
+        verifierRestauration (bloc (c.texte), c.restaure, c.nom);
+
+    // Not valid UTF-8: not a text the processor wrote.
+    auto invalide = bloc (xml ("ORVANE", "4.0", "<y a=\"##\"/>"));
+    auto* octets = static_cast<char*> (invalide.getData());
+    const auto k = juce::String (octets + 8).indexOf ("##");
+    octets[8 + k] = (char) 0xC3;
+    octets[8 + k + 1] = (char) 0x28;
+    verifierRestauration (invalide, false, "UTF-8 invalide");
+}
+
+// Only real nesting counts: open minus close tags, with comments, CDATA,
+// processing instructions and attribute values skipped. Run on a 256 KiB
+// stack, the deepest accepted state restores and a deeper one is ignored.
+TEST (Etat, ProfondeurReelle)
+{
+    const auto niveauxLibres = profondeurEtatMax - 1; // under the root
+    struct Cas
+    {
+        std::string nom;
+        juce::String texte;
+        bool restaure;
+    };
+    const Cas table[] = {
+        { "mille elements a plat", xml ("ORVANE", "4.0", juce::String::repeatedString ("<x a=\"1\"/>", 1000)), true },
+        { "vingt mille elements a plat", xml ("ORVANE", "4.0", juce::String::repeatedString ("<x></x>", 20000)), true },
+        { "commentaire de 1001 <", xml ("ORVANE", "4.0", "<!--" + juce::String::repeatedString ("<x>", 1001) + "-->"), true },
+        { "CDATA de 2000 <", xml ("ORVANE", "4.0", "<![CDATA[" + juce::String::repeatedString ("<x>", 2000) + "]]>"), true },
+        { "instruction de 2000 <", xml ("ORVANE", "4.0", "<?p " + juce::String::repeatedString ("<x>", 2000) + "?>"), true },
+        { "valeur de 2000 <", xml ("ORVANE", "4.0", "<y a=\"" + juce::String::repeatedString ("<x>", 2000) + "\"/>"), true },
+        { "profondeur maximale", xml ("ORVANE", "4.0", imbrication (niveauxLibres)), true },
+        { "un niveau de trop", xml ("ORVANE", "4.0", imbrication (niveauxLibres + 1)), false },
+        { "990 niveaux", xml ("ORVANE", "4.0", imbrication (989)), false },
+        { "balises non refermees", xml ("ORVANE", "4.0", juce::String::repeatedString ("<x>", 10)), false },
+        { "fermeture sans ouverture", "</x>" + xml ("ORVANE", "4.0"), false },
+        { "commentaire non ferme", xml ("ORVANE", "4.0", "<!-- <x>"), false },
+        { "valeur non fermee", xml ("ORVANE", "4.0", "<y a=\"1/>"), false },
+    };
+    for (const auto& c : table)
+        verifierRestauration (bloc (c.texte), c.restaure, c.nom, true);
+}
+
+TEST (Etat, TexteEtatSur)
+{
+    const auto sur = [] (const char* t) { return texteEtatSur (t, std::strlen (t)); };
+    EXPECT_TRUE (sur (""));
+    EXPECT_TRUE (sur ("<a b='1' c = \"2\"\t/>"));
+    EXPECT_TRUE (sur ("<a><b:c d.e-f='&lt;'></b:c></a>"));
+    for (const auto* refuse : { "<a b=1/>", "<a b/>", "<a b='1'c='2'/>", "< a/>", "<1a/>", "<a/><b>", "</a>",
+                                "<a", "<a b='1", "<!-- -- ", "<? ", "<![CDATA[", "<!doctype a>", "&#x41" })
+        EXPECT_FALSE (sur (refuse)) << refuse;
+    EXPECT_FALSE (texteEtatSur (nullptr, 0));
+    // The parser stops at the first zero byte, and so does the check.
+    EXPECT_TRUE (texteEtatSur ("<a/>\0<!DOCTYPE", 14));
+    EXPECT_FALSE (texteEtatSur ("<a/><!DOCTYPE", 13));
+}
+
+// Thousands of corrupted copies of a real saved state, on a 256 KiB stack:
+// none crashes, and each either changes nothing or restores valid values.
+TEST (Etat, BlocsCorrompus)
+{
+    ReverbeProcessor p;
+    const std::pair<const char*, float> valeurs[] = {
+        { "type", 3.0f }, { "duree", 6.5f }, { "predelai", 77.7f }, { "synchro", 2.0f },
+        { "taille", 31.0f }, { "aigus", 5000.0f }, { "graves", 400.0f }, { "largeur", 12.0f },
+        { "ducking", 70.0f }, { "mix", 81.0f }, { "toutwet", 1.0f },
+    };
+    for (const auto& [id, v] : valeurs)
+        regler (p, id, v);
+    juce::MemoryBlock original;
+    p.getStateInformation (original);
+    std::vector<float> depart;
+    for (const auto* id : idsParametres)
+        depart.push_back (brut (p, id));
+
+    const std::vector<std::string> inserts = {
+        "<!DOCTYPE ORVANE [<!ENTITY a \"x&a;\">]>", "<!DOCTYPE ORVANE SYSTEM \"/etc/passwd\">",
+        "<!ENTITY b \"b\">", "&a;", "&amp;", "&#52;", "&#0;", "&#x110000;", "&", "<", ">", "/>", "</PARAM>",
+        "<PARAM id=\"duree\" value=\"1e30\"/>", "<PARAM id=\"mix\" value=\"nan\"/>", "<!--", "-->",
+        "<![CDATA[", "]]>", "<?", "?>", "\"", "'", std::string (1, '\0'), "\xC3", "\xF0\x9F\x8E\xB5",
+    };
+
+    std::mt19937 alea (20261216);
+    auto entier = [&] (size_t n) { return (size_t) std::uniform_int_distribution<size_t> (0, n - 1) (alea); };
+
+    int restaures = 0, ignores = 0;
+    constexpr int essais = 5000;
+    surPetitePile ([&] {
+        for (int essai = 0; essai < essais; ++essai)
+        {
+            std::string b (static_cast<const char*> (original.getData()), original.getSize());
+            const auto mutations = 1 + entier (3);
+            bool longueurJuste = entier (2) == 0;
+            for (size_t m = 0; m < mutations; ++m)
+            {
+                switch (entier (6))
+                {
+                    case 0: // bit flips
+                        for (size_t k = 1 + entier (8); k > 0 && ! b.empty(); --k)
+                            b[entier (b.size())] ^= (char) (1 << entier (8));
+                        break;
+                    case 1: // a random byte
+                        if (! b.empty())
+                            b[entier (b.size())] = (char) entier (256);
+                        break;
+                    case 2: // truncation
+                        b.resize (entier (b.size() + 1));
+                        longueurJuste = false;
+                        break;
+                    case 3: // a length field that lies
+                        if (b.size() >= 8)
+                        {
+                            const juce::uint32 lies[] = { 0u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu,
+                                                          (juce::uint32) (b.size() - 9 + entier (20)) - 10u,
+                                                          (juce::uint32) alea() };
+                            const auto l = lies[entier (std::size (lies))];
+                            for (int o = 0; o < 4; ++o)
+                                b[(size_t) (4 + o)] = (char) ((l >> (8 * o)) & 0xFF);
+                            longueurJuste = false;
+                        }
+                        break;
+                    case 4: // deep nesting, closed or not
+                    {
+                        const auto n = 1 + entier (entier (2) == 0 ? 80 : 3000);
+                        std::string s;
+                        for (size_t k = 0; k < n; ++k)
+                            s += "<x>";
+                        if (entier (2) == 0)
+                            for (size_t k = 0; k < n; ++k)
+                                s += "</x>";
+                        b.insert (juce::jmin (b.size(), 8 + entier (b.size() > 8 ? b.size() - 8 : 1)), s);
+                        break;
+                    }
+                    default: // a declaration, entity or markup fragment
+                        b.insert (juce::jmin (b.size(), 8 + entier (b.size() > 8 ? b.size() - 8 : 1)),
+                                  inserts[entier (inserts.size())]);
+                        break;
+                }
+            }
+            if (longueurJuste && b.size() >= 9)
+            {
+                const auto l = (juce::uint32) (b.size() - 9);
+                for (int o = 0; o < 4; ++o)
+                    b[(size_t) (4 + o)] = (char) ((l >> (8 * o)) & 0xFF);
+            }
+
+            p.setStateInformation (b.data(), (int) b.size());
+
+            bool inchange = true, valide = true;
+            for (size_t i = 0; i < idsParametres.size(); ++i)
+            {
+                auto* r = p.arbre.getParameter (idsParametres[i]);
+                const auto v = brut (p, idsParametres[i]);
+                const auto& plage = r->getNormalisableRange();
+                inchange = inchange && v == depart[i];
+                const auto legal = plage.snapToLegalValue (v);
+                valide = valide && std::isfinite (v) && v >= plage.start && v <= plage.end
+                         && std::abs (legal - v) <= 1e-4f * (plage.end - plage.start);
+            }
+            EXPECT_TRUE (inchange || valide) << "essai " << essai;
+            ++(inchange ? ignores : restaures);
+
+            p.setStateInformation (original.getData(), (int) original.getSize());
+        }
+    });
+    // Both outcomes occur: the corruption is neither always fatal nor always harmless.
+    EXPECT_GT (restaures, 100);
+    EXPECT_GT (ignores, 100);
+    for (size_t i = 0; i < idsParametres.size(); ++i)
+        EXPECT_EQ (brut (p, idsParametres[i]), depart[i]) << idsParametres[i];
+}
+
+// The network identifier is the instance's own: no state carries it, and a
+// restored instance keeps the fresh one it was built with.
+TEST (Etat, RestaurationGardeLIdentifiantReseau)
+{
+    ReverbeProcessor a;
+    juce::MemoryBlock m;
+    a.getStateInformation (m);
+    const juce::String texte (juce::CharPointer_UTF8 (static_cast<const char*> (m.getData()) + 8), m.getSize() - 9);
+    EXPECT_FALSE (texte.containsIgnoreCase (a.membre.id));
+
+    ReverbeProcessor b;
+    const auto avant = b.membre.id;
+    b.setStateInformation (m.getData(), (int) m.getSize());
+    EXPECT_EQ (b.membre.id, avant);
+    EXPECT_NE (b.membre.id, a.membre.id);
+    EXPECT_EQ (b.membre.id.length(), 32);
 }

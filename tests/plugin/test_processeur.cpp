@@ -80,9 +80,16 @@ TEST (Processeur, IdentiteEtProgrammes)
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_TRUE (p.hasEditor());
+    // One program with a name; there is no other to select or rename.
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (3).isEmpty());
+    EXPECT_EQ (p.getProgramName (0), juce::String::fromUTF8 ("Par défaut"));
+    for (const int autre : { -1, 1, 3 })
+        EXPECT_TRUE (p.getProgramName (autre).isEmpty()) << autre;
+    p.setCurrentProgram (0);
+    p.changeProgramName (0, "Autre");
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), juce::String::fromUTF8 ("Par défaut"));
     ASSERT_EQ (p.getBusCount (true), 1);
     ASSERT_EQ (p.getBusCount (false), 1);
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Entree");
@@ -226,6 +233,61 @@ TEST (Processeur, UnPasParDixMillisecondes)
     e96.p.prepareToPlay (96000.0, 512);
     e96.jouer (960 * 3, 512);
     EXPECT_EQ (e96.p.compteurHistorique.load(), 3);
+}
+
+// A new prepareToPlay (the host re-activating, or changing rate or block
+// size) keeps the histories, the measurement sums, the peak and the tempo,
+// and starts the running 10 ms step afresh at the new rate.
+TEST (Processeur, PreparerGardeHistoriquesSommesEtTempo)
+{
+    Prepare e (2, 500);
+    TeteFixe tete;
+    tete.bpm = 97.0;
+    e.p.setPlayHead (&tete);
+    const auto son = bruit (2, 441 * 3 + 300, 0.5f);
+    e.jouer (son.getNumSamples(), 500, &son); // three entries and 300 samples of a fourth
+    e.p.setPlayHead (nullptr);
+
+    const auto compte = e.p.compteurHistorique.load();
+    ASSERT_EQ (compte, 3);
+    std::vector<float> entree, reverbe, ducking;
+    for (size_t i = 0; i < (size_t) ReverbeProcessor::tailleHistorique; ++i)
+    {
+        entree.push_back (e.p.historiqueEntree[i]);
+        reverbe.push_back (e.p.historiqueReverbe[i]);
+        ducking.push_back (e.p.historiqueDucking[i]);
+    }
+    const double sommes[] = { e.p.sommeEntree, e.p.sommeReverbe, e.p.sommeDucking };
+    const auto n = e.p.nombreEchantillons.load();
+    const auto crete = e.p.crete.load();
+
+    for (const double nouvelle : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (nouvelle);
+        e.p.prepareToPlay (nouvelle, 256);
+        EXPECT_EQ (e.p.compteurHistorique.load(), compte);
+        for (size_t i = 0; i < entree.size(); ++i)
+        {
+            ASSERT_EQ (e.p.historiqueEntree[i].load(), entree[i]) << i;
+            ASSERT_EQ (e.p.historiqueReverbe[i].load(), reverbe[i]) << i;
+            ASSERT_EQ (e.p.historiqueDucking[i].load(), ducking[i]) << i;
+        }
+        EXPECT_EQ (e.p.sommeEntree.load(), sommes[0]);
+        EXPECT_EQ (e.p.sommeReverbe.load(), sommes[1]);
+        EXPECT_EQ (e.p.sommeDucking.load(), sommes[2]);
+        EXPECT_EQ (e.p.nombreEchantillons.load(), n);
+        EXPECT_EQ (e.p.crete.load(), crete);
+        EXPECT_EQ (e.p.tempo.load(), 97.0);
+    }
+
+    // The 300 samples already counted are dropped: the next entry takes a
+    // whole step at 48 kHz, and holds only the silence played since.
+    const auto pas = 480;
+    e.jouer (pas - 1, 256);
+    EXPECT_EQ (e.p.compteurHistorique.load(), compte);
+    e.jouer (1, 256);
+    ASSERT_EQ (e.p.compteurHistorique.load(), compte + 1);
+    EXPECT_EQ (e.p.historiqueEntree[(size_t) compte].load(), -120.0f);
 }
 
 // A host that prepares with a sample rate of 0, a negative or non-finite one,

@@ -130,3 +130,130 @@ TEST (TempsReel, AucuneAllocationDansLeBloc)
             p.setPlayHead (nullptr);
         }
 }
+
+// Through the built bundle as a DAW hosts it: the test host plays it from an
+// audio thread of its own, through JUCE's VST3 wrapper, in every layout and
+// at several rates and block sizes, while the message thread changes the
+// settings and restores states, then does it all again with the editor open
+// and an Auto run. The host counts every heap call the audio thread makes
+// inside the process calls (operator new and the C functions alike) and
+// every lock or wait. The only lock allowed is the one the wrapper takes
+// around each block (the processor's callback lock), once a call.
+//
+// Blocks that deliver a host's parameter change are counted apart: there
+// JUCE's parameter classes notify their listeners under locks of their own,
+// and with the editor open JUCE's parameter attachments post a message to
+// the message thread, which JUCE's Linux message queue stores in an array
+// that it grows and shrinks (Windows posts without it). Those blocks must
+// not touch the heap with the editor closed.
+namespace
+{
+struct Cas
+{
+    juce::String nom;
+    juce::int64 blocs = 0, allocations = -1, liberations = -1, verrous = -1;
+    juce::int64 blocsReglage = -1, allocationsReglage = -1, liberationsReglage = -1;
+};
+
+juce::int64 champ (const juce::String& ligne, const char* cle)
+{
+    const auto mot = juce::String (" ") + cle + "=";
+    return ligne.contains (mot) ? ligne.fromFirstOccurrenceOf (mot, false, false).getLargeIntValue() : -1;
+}
+
+// Runs the test host's "tempsreel" command; its output, or empty on failure.
+juce::StringArray lancerHote (bool editeur, juce::String& sortie)
+{
+    juce::StringArray commande;
+    if (editeur)
+        commande.addArray ({ "sh", ORVANE_XVFB_PRIVE });
+    commande.addArray ({ ORVANE_HOTE, "tempsreel", ORVANE_BUNDLE });
+    if (editeur)
+        commande.add ("--editeur");
+
+    juce::ChildProcess hote;
+    if (! hote.start (commande))
+        return {};
+    // Generous: an Auto run may wait for its analysis on a loaded machine.
+    if (! hote.waitForProcessToFinish (300000))
+    {
+        hote.kill();
+        return {};
+    }
+    sortie = hote.readAllProcessOutput();
+    sortie << "code " << (int) hote.getExitCode();
+    return juce::StringArray::fromLines (sortie);
+}
+
+std::vector<Cas> lireCas (const juce::StringArray& lignes)
+{
+    std::vector<Cas> cas;
+    for (const auto& l : lignes)
+        if (l.startsWith ("cas "))
+        {
+            Cas c;
+            c.nom = l.fromFirstOccurrenceOf ("cas ", false, false).upToFirstOccurrenceOf (" blocs=", false, false);
+            c.blocs = champ (l, "blocs");
+            c.allocations = champ (l, "allocations");
+            c.liberations = champ (l, "liberations");
+            c.verrous = champ (l, "verrous");
+            c.blocsReglage = champ (l, "blocs_reglage");
+            c.allocationsReglage = champ (l, "allocations_reglage");
+            c.liberationsReglage = champ (l, "liberations_reglage");
+            cas.push_back (c);
+        }
+    return cas;
+}
+
+void verifierHote (bool editeur)
+{
+    juce::String sortie;
+    const auto lignes = lancerHote (editeur, sortie);
+    ASSERT_FALSE (lignes.isEmpty()) << "l'hote n'a pas fini";
+    if (lignes.contains ("comptage indisponible"))
+    {
+        GTEST_SKIP() << "cette construction ne compte pas (sanitizers)";
+    }
+    ASSERT_TRUE (lignes.contains ("code 0")) << sortie;
+
+    const auto cas = lireCas (lignes);
+    // 5 configurations of 4 phases each, plus the Auto run with the editor.
+    ASSERT_EQ (cas.size(), editeur ? 21u : 20u) << sortie;
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        EXPECT_GE (c.blocs, 20);
+        EXPECT_EQ (c.allocations, 0);
+        EXPECT_EQ (c.liberations, 0);
+        EXPECT_EQ (c.verrous, c.blocs);
+        // The settings phases deliver their changes; the others deliver none.
+        if (c.nom.endsWith (" types") || c.nom.endsWith (" reglages"))
+        {
+            EXPECT_GT (c.blocsReglage, 0);
+        }
+        else
+        {
+            EXPECT_EQ (c.blocsReglage, 0);
+        }
+        if (! editeur)
+        {
+            EXPECT_EQ (c.allocationsReglage, 0);
+            EXPECT_EQ (c.liberationsReglage, 0);
+        }
+    }
+    if (editeur)
+    {
+        EXPECT_TRUE (lignes.contains ("auto applique=oui")) << sortie;
+    }
+}
+} // namespace
+
+TEST (TempsReelHote, AucuneAllocationNiVerrouEditeurFerme)
+{
+    verifierHote (false);
+}
+
+TEST (TempsReelHote, AucuneAllocationNiVerrouEditeurOuvert)
+{
+    verifierHote (true);
+}

@@ -274,6 +274,66 @@ TEST (Cablage, MesuresSeulementApresUnSignalRecent)
     EXPECT_LT (c.arrivees.back(), dernierSon + 1000.0 + 500.0);
 }
 
+// Connected, blocks processed, but no input above 0.001 for a second: no
+// "mesures" goes out, and each 300 ms pass still takes and resets the sums.
+TEST (Cablage, SommesRemisesAZeroSansMessage)
+{
+    ChefEssai c;
+    ReverbeProcessor p;
+    p.prepareToPlay (48000.0, 480);
+    ASSERT_TRUE (attendreQue ([&] { return c.premiere() != nullptr && p.membre.connecte; }));
+
+    juce::AudioBuffer<float> faible (2, 480);
+    for (int i = 0; i < 480; ++i)
+        faible.setSample (0, i, 0.0005f * (float) std::sin (i * 0.1)), faible.setSample (1, i, faible.getSample (0, i));
+
+    juce::MidiBuffer midi;
+    int remises = 0;
+    std::int64_t precedent = 0;
+    double sommeVue = 0.0;
+    const auto limite = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (remises < 4 && juce::Time::getMillisecondCounterHiRes() < limite)
+    {
+        auto bloc = faible;
+        p.processBlock (bloc, midi);
+        const auto n = p.nombreEchantillons.load();
+        sommeVue = std::max (sommeVue, p.sommeEntree.load());
+        if (n < precedent + 480)
+            ++remises;
+        precedent = n;
+        essais::pomper (10);
+    }
+    EXPECT_GE (remises, 4);
+    EXPECT_GT (sommeVue, 0.0); // the sums did hold the quiet input
+    EXPECT_EQ (p.dernierSignalMs.load(), 0.0);
+    essais::pomper (400);
+    EXPECT_TRUE (c.mesures.isEmpty());
+}
+
+// A host that reports an empty track name: JUCE 7's TrackProperties cannot
+// tell it from no name at all, so the member keeps the name it had and
+// nothing goes to the leader.
+TEST (Cablage, NomDePisteVide)
+{
+    ChefEssai c;
+    ReverbeProcessor p;
+    ASSERT_TRUE (attendreQue ([&] { return c.premiere() != nullptr && p.membre.connecte; }));
+    const auto& f = *c.premiere();
+
+    juce::AudioProcessor::TrackProperties proprietes;
+    proprietes.name = "Choeurs";
+    p.updateTrackProperties (proprietes);
+    ASSERT_TRUE (attendreQue ([&] { return f.piste == "Choeurs"; }));
+    const auto avant = c.changements;
+
+    proprietes.name = juce::String();
+    p.updateTrackProperties (proprietes);
+    essais::pomper (400);
+    EXPECT_EQ (p.membre.piste, "Choeurs");
+    EXPECT_EQ (f.piste, "Choeurs");
+    EXPECT_EQ (c.changements, avant);
+}
+
 TEST (Cablage, ArretRapideDuProcesseur)
 {
     ASSERT_TRUE (attendreQue ([] { return essais::filsDuReseau() == 0; }, 2000)); // threads of earlier tests end

@@ -10,6 +10,7 @@
 #include "tools/hote/Signaux.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace hote
 {
@@ -20,9 +21,8 @@ void attendre (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
+} // namespace
 
-// A left click at (x, y) of the screen: the pointer moved there, a press and
-// a release sent to the deepest window there (the plug-in's own child window).
 bool cliquer (int x, int y)
 {
     auto* d = XOpenDisplay (nullptr);
@@ -71,6 +71,37 @@ bool cliquer (int x, int y)
     XFlush (d);
     XCloseDisplay (d);
     return true;
+}
+
+namespace
+{
+// Whether the screen pixel at (x, y) is of the accent blue: far bluer than
+// red, and bright (not the resting button's grey, the dark texture or the
+// light texts).
+bool estBleu (Display* d, int x, int y)
+{
+    auto* image = XGetImage (d, DefaultRootWindow (d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+    const auto pixel = XGetPixel (image, 0, 0);
+    XDestroyImage (image);
+    const int r = (int) ((pixel >> 16) & 0xff), b = (int) (pixel & 0xff);
+    return b - r > 60 && b > 150;
+}
+
+// Dispatches messages until the pixel at (x, y) is blue (or is not, when
+// `bleu` is false), for at most attenteMaxMs.
+bool attendreCouleur (int x, int y, bool bleu)
+{
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return false;
+    const auto limite = juce::Time::getMillisecondCounter() + (juce::uint32) attenteMaxMs;
+    bool atteint = false;
+    while (! (atteint = estBleu (d, x, y) == bleu) && juce::Time::getMillisecondCounter() < limite)
+        attendre (50);
+    XCloseDisplay (d);
+    return atteint;
 }
 
 bool capturer (const juce::File& fichier)
@@ -139,8 +170,8 @@ int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evene
         }
     });
 
-    std::sort (evenements.begin(), evenements.end(),
-               [] (const Evenement& a, const Evenement& b) { return a.temps < b.temps; });
+    std::stable_sort (evenements.begin(), evenements.end(),
+                      [] (const Evenement& a, const Evenement& b) { return a.temps < b.temps; });
     const auto debut = juce::Time::getMillisecondCounterHiRes();
     const auto depuis = [&] { return (juce::Time::getMillisecondCounterHiRes() - debut) / 1000.0; };
     int resultat = 0;
@@ -148,11 +179,23 @@ int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evene
     {
         if (e.temps > depuis())
             attendre ((int) ((e.temps - depuis()) * 1000.0));
-        const bool ok = e.capture ? capturer (e.fichier) : cliquer (e.x, e.y);
-        if (e.capture)
-            std::cout << "capture " << e.fichier.getFullPathName();
-        else
-            std::cout << "clic " << e.x << "," << e.y;
+        bool ok = false;
+        switch (e.sorte)
+        {
+            case Evenement::clic:
+                ok = cliquer (e.x, e.y);
+                std::cout << "clic " << e.x << "," << e.y;
+                break;
+            case Evenement::capture:
+                ok = capturer (e.fichier);
+                std::cout << "capture " << e.fichier.getFullPathName();
+                break;
+            case Evenement::attenteBleu:
+            case Evenement::attenteAutre:
+                ok = attendreCouleur (e.x, e.y, e.sorte == Evenement::attenteBleu);
+                std::cout << (e.sorte == Evenement::attenteBleu ? "bleu " : "autre ") << e.x << "," << e.y;
+                break;
+        }
         std::cout << " a " << juce::String (depuis(), 1) << " s" << (ok ? "" : " echoue") << std::endl;
         resultat = ok ? resultat : 1;
     }
@@ -161,6 +204,8 @@ int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evene
 
     fin = true;
     audio.join();
+    // Closed as a host's wrapper closes it: the instance told first.
+    instance->editorBeingDeleted (editeur.get());
     editeur.reset();
     instance->releaseResources();
     return resultat;

@@ -7,14 +7,27 @@
 namespace hote
 {
 // What happens in the window at a time (seconds after it opened): a left
-// click at a point of the screen, or a screenshot of the whole screen.
+// click at a point of the screen, a screenshot of the whole screen, or a wait
+// until a point of the screen shows the accent blue (or stops showing it),
+// so that a screenshot shows a state whatever the machine's speed. Events
+// run in time order, those of the same time in the order given; a wait
+// holds back the events after it.
 struct Evenement
 {
+    enum Sorte { clic, capture, attenteBleu, attenteAutre };
     double temps = 0.0;
-    bool capture = false;       // else a click
-    int x = 0, y = 0;           // click position on the screen
+    Sorte sorte = clic;
+    int x = 0, y = 0;           // click or watched position on the screen
     juce::File fichier;         // screenshot (xwd format)
 };
+
+// How long a wait may last before its event fails.
+constexpr int attenteMaxMs = 60000;
+
+// A left click at (x, y) of the screen: the pointer moved there, a press and
+// a release sent to the deepest window there (the plug-in's own child window).
+// False without a display.
+bool cliquer (int x, int y);
 
 // Opens the plug-in's editor in a top-level window at (0, 0) of the display
 // and plays the demo phrase through the plug-in in real time from an audio

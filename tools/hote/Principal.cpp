@@ -7,9 +7,11 @@
 //   orvane_hote charger <bundle> <fichier> [id=valeur ...]   (settings applied before the state)
 //   orvane_hote demo <sortie.wav> [--frequence=44100]
 //   orvane_hote impulsion <sortie.wav> [--canaux=2] [--frequence=44100]
-//   orvane_hote editeur <bundle> [--secondes=4] [--capture=ecran.xwd] [--evenements=1@clic:886:30,8@ecran2.xwd]
-//       (needs a display; the capture is taken at the end, the events at their time in seconds)
+//   orvane_hote editeur <bundle> [--secondes=4] [--capture=ecran.xwd] [--evenements=1@clic:886:30,2@bleu:826:40,8@ecran2.xwd]
+//       (needs a display; the capture is taken at the end, the events at their time in seconds;
+//        bleu:X:Y and autre:X:Y wait until that screen point shows, or stops showing, the accent blue)
 //   orvane_hote jouer <bundle> <secondes> [id=valeur ...] [--piste=nom]   (a tone in real time)
+//   orvane_hote tempsreel <bundle> [--editeur]   (heap and lock calls of the audio thread, see TempsReel.h)
 //
 // To add a command, write a function taking Arguments and add it to the
 // table in main().
@@ -20,6 +22,7 @@
 #include "tools/hote/Fenetre.h"
 #include "tools/hote/Hote.h"
 #include "tools/hote/Signaux.h"
+#include "tools/hote/TempsReel.h"
 #include "tools/hote/Usine.h"
 
 namespace
@@ -125,6 +128,7 @@ int infos (const Arguments& a)
               << d.version << "\" categorie=\"" << d.category << "\" format=\"" << d.pluginFormatName
               << "\" instrument=" << (d.isInstrument ? "oui" : "non") << "\n";
     imprimerProprietes (*s.instance, std::cout);
+    imprimerProgrammes (*s.instance, std::cout);
     imprimerParametres (*s.instance, std::cout);
     return 0;
 }
@@ -219,14 +223,16 @@ int editeur (const Arguments& a)
         Evenement e;
         e.temps = texte.upToFirstOccurrenceOf ("@", false, false).getDoubleValue();
         const auto quoi = texte.fromFirstOccurrenceOf ("@", false, false);
-        if (quoi.startsWith ("clic:"))
+        const auto sorte = quoi.upToFirstOccurrenceOf (":", false, false);
+        if (sorte == "clic" || sorte == "bleu" || sorte == "autre")
         {
+            e.sorte = sorte == "clic" ? Evenement::clic : sorte == "bleu" ? Evenement::attenteBleu : Evenement::attenteAutre;
             e.x = quoi.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (":", false, false).getIntValue();
             e.y = quoi.fromLastOccurrenceOf (":", false, false).getIntValue();
         }
         else
         {
-            e.capture = true;
+            e.sorte = Evenement::capture;
             e.fichier = fichier (quoi);
         }
         evenements.push_back (e);
@@ -236,7 +242,7 @@ int editeur (const Arguments& a)
     {
         Evenement e;
         e.temps = secondes;
-        e.capture = true;
+        e.sorte = Evenement::capture;
         e.fichier = fichier (a.options["capture"]);
         evenements.push_back (e);
     }
@@ -295,6 +301,11 @@ int jouer (const Arguments& a)
     return 0;
 }
 
+int tempsReel (const Arguments& a)
+{
+    return essaiTempsReel (fichier (a.mot (0)), a.option ("editeur"), std::cout);
+}
+
 struct Commande
 {
     int (*executer) (const Arguments&);
@@ -312,8 +323,9 @@ int main (int argc, char* argv[])
         { "charger", { charger, 2, "charger <bundle> <fichier> [id=valeur ...]" } },
         { "demo", { demo, 1, "demo <sortie.wav> [--frequence=Hz]" } },
         { "impulsion", { impulsionFichier, 1, "impulsion <sortie.wav> [--canaux=1|2] [--frequence=Hz]" } },
-        { "editeur", { editeur, 1, "editeur <bundle> [--secondes=S] [--capture=ecran.xwd] [--evenements=T@clic:X:Y,T@fichier.xwd,...]" } },
+        { "editeur", { editeur, 1, "editeur <bundle> [--secondes=S] [--capture=ecran.xwd] [--evenements=T@clic:X:Y,T@bleu:X:Y,T@autre:X:Y,T@fichier.xwd,...]" } },
         { "jouer", { jouer, 2, "jouer <bundle> <secondes> [id=valeur ...] [--piste=nom]" } },
+        { "tempsreel", { tempsReel, 1, "tempsreel <bundle> [--editeur]" } },
     };
 
     juce::StringArray brut;

@@ -3,7 +3,14 @@
 #include <dlfcn.h>
 #include <ostream>
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The SDK's headers, read here outside JUCE's wrapper, shadow a member.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace hote
 {
@@ -88,5 +95,41 @@ bool imprimerUsine (const juce::File& bundle, std::ostream& sortie)
 
     dlclose (module);
     return ok;
+}
+void imprimerProgrammes (juce::AudioPluginInstance& instance, std::ostream& sortie)
+{
+    struct Visiteur : juce::ExtensionsVisitor
+    {
+        Vst::IComponent* composant = nullptr;
+        void visitVST3Client (const VST3Client& client) override { composant = client.getIComponentPtr(); }
+    } visiteur;
+    instance.getExtensions (visiteur);
+
+    Vst::IUnitInfo* unites = nullptr;
+    if (visiteur.composant == nullptr
+        || visiteur.composant->queryInterface (INLINE_UID_OF (Vst::IUnitInfo), reinterpret_cast<void**> (&unites)) != kResultOk
+        || unites == nullptr)
+    {
+        sortie << "programmes listes=0\n";
+        return;
+    }
+
+    auto texte = [] (const Vst::String128 s) { return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (s))); };
+    const auto listes = unites->getProgramListCount();
+    sortie << "programmes listes=" << listes << "\n";
+    for (int32 i = 0; i < listes; ++i)
+    {
+        Vst::ProgramListInfo liste {};
+        if (unites->getProgramListInfo (i, liste) != kResultOk)
+            continue;
+        sortie << "liste " << i << " id=" << liste.id << " nom=\"" << texte (liste.name) << "\" programmes=" << liste.programCount << "\n";
+        for (int32 k = 0; k < liste.programCount; ++k)
+        {
+            Vst::String128 nom {};
+            const auto ok = unites->getProgramName (liste.id, k, nom) == kResultOk;
+            sortie << "programme " << i << " " << k << " \"" << (ok ? texte (nom) : juce::String()) << "\"\n";
+        }
+    }
+    unites->release();
 }
 } // namespace hote

@@ -1,0 +1,47 @@
+# Mends for faults of the JUCE release we build against, applied to copies of
+# JUCE's files inside the build folder (JUCE's own files are never changed or
+# kept here). A copy takes the place of the original through the include path
+# of the target that compiles it.
+
+# JUCE 7.0.5's VST3 wrapper copies a channel mapping, and the std::vector it
+# holds, for every input bus of every process call: one allocation and one
+# release on the audio thread per block. Binding a reference, as later JUCE
+# releases do, leaves the block free of them. The wrapper includes this header
+# as <juce_audio_processors/format_types/juce_VST3Common.h>, so a copy placed
+# first on the VST3 target's include path is the one it reads.
+set(_origine "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
+set(_dossier "${CMAKE_BINARY_DIR}/juce_corrige")
+set(_copie "${_dossier}/juce_audio_processors/format_types/juce_VST3Common.h")
+set(_fautif "const auto mapping = map[busIndex];")
+set(_corrige "const auto& mapping = map[busIndex];")
+
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_origine}")
+file(READ "${_origine}" _texte)
+string(FIND "${_texte}" "${_fautif}" _position)
+if(_position EQUAL -1)
+  # A JUCE that no longer copies the mapping needs no copy of ours.
+  file(REMOVE "${_copie}")
+  message(STATUS "JUCE's VST3 wrapper binds its channel mappings by reference: no mend needed")
+else()
+  string(REPLACE "${_fautif}" "${_corrige}" _texte "${_texte}")
+  # Copied only when it changes, so that a new configure rebuilds nothing.
+  file(WRITE "${_copie}.nouveau" "${_texte}")
+  configure_file("${_copie}.nouveau" "${_copie}" COPYONLY)
+  target_include_directories(Orvane_VST3 BEFORE PRIVATE "${_dossier}")
+endif()
+unset(_origine)
+unset(_dossier)
+unset(_copie)
+unset(_fautif)
+unset(_corrige)
+unset(_texte)
+unset(_position)
+
+# The same wrapper keeps one thread_local flag, set while it hands a host's
+# parameter change to the processor. In a module loaded at run time, glibc
+# makes such a variable on its first use in each thread, with malloc: the
+# first automation an audio thread delivers would allocate there. The
+# initial-exec model places it in the static TLS reserved at load time.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(Orvane_VST3 PRIVATE -ftls-model=initial-exec)
+endif()

@@ -1,0 +1,300 @@
+#include "tools/hote/TempsReel.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "tools/hote/Comptage.h"
+#include "tools/hote/Fenetre.h"
+#include "tools/hote/Hote.h"
+#include "tools/hote/Signaux.h"
+
+namespace hote
+{
+namespace
+{
+void attendre (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// What the audio thread counted in its process calls. Blocks that may carry
+// a parameter change the host delivers (see FilAudio::ouvrirReglage) are
+// kept apart: JUCE's parameter classes notify their listeners on the thread
+// that delivers the change, under locks of their own, and with the editor
+// open its parameter attachments post a message to the message thread
+// from there.
+struct Bilan
+{
+    long long blocs = 0, allocations = 0, liberations = 0, verrous = 0;
+    long long blocsReglage = 0, allocationsReglage = 0, liberationsReglage = 0, verrousReglage = 0;
+
+    Bilan operator- (const Bilan& b) const
+    {
+        return { blocs - b.blocs, allocations - b.allocations, liberations - b.liberations, verrous - b.verrous,
+                 blocsReglage - b.blocsReglage, allocationsReglage - b.allocationsReglage,
+                 liberationsReglage - b.liberationsReglage, verrousReglage - b.verrousReglage };
+    }
+};
+
+// The DAW's audio thread: the demo phrase, block after block, faster than
+// real time but yielding between blocks. Every seventh block is shorter
+// than the maximum, as hosts send at loop points and automation breaks.
+// Nothing is counted in the first block.
+class FilAudio
+{
+public:
+    FilAudio (juce::AudioPluginInstance& i, int canauxLus, double frequence, int blocMax)
+        : instance (i), canaux (canauxLus), bloc (blocMax), phrase (phraseDemo (frequence)),
+          fil ([this] { jouer(); })
+    {
+    }
+
+    ~FilAudio()
+    {
+        fin = true;
+        fil.join();
+    }
+
+    Bilan bilan() const
+    {
+        const std::lock_guard<std::mutex> garde (verrouBilan);
+        return total;
+    }
+
+    // Around a parameter change made by the host: the blocks from just
+    // before ouvrirReglage() to just after fermerReglage() may deliver it.
+    void ouvrirReglage()
+    {
+        ouvert = true;
+        evenements.fetch_add (1);
+    }
+    void fermerReglage()
+    {
+        ouvert = false;
+        evenements.fetch_add (1);
+    }
+
+    // Dispatches messages until `n` more blocks are counted (at most 20 s).
+    void laisserJouer (long long n)
+    {
+        const auto blocs = [this] { const auto b = bilan(); return b.blocs + b.blocsReglage; };
+        const auto but = blocs() + n;
+        const auto limite = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (blocs() < but && juce::Time::getMillisecondCounterHiRes() < limite)
+            attendre (5);
+    }
+
+private:
+    void jouer()
+    {
+        juce::AudioBuffer<float> tampon (canaux, bloc);
+        juce::MidiBuffer midi;
+        int position = 0;
+        auto debutPrecedent = evenements.load();
+        for (long long k = 0; ! fin.load(); ++k)
+        {
+            const int n = k % 7 == 6 ? 1 + (int) ((k * 37) % bloc) : bloc;
+            tampon.setSize (canaux, n, false, false, true);
+            for (int i = 0; i < n; ++i)
+            {
+                for (int c = 0; c < canaux; ++c)
+                    tampon.setSample (c, i, phrase.getSample (c, position));
+                position = (position + 1) % phrase.getNumSamples();
+            }
+
+            const auto debut = evenements.load();
+            const bool ouvertAvant = ouvert.load();
+            const auto avant = lireComptes();
+            if (k == 0)
+                instance.processBlock (tampon, midi);
+            else
+            {
+                CompteurFil compteur;
+                instance.processBlock (tampon, midi);
+            }
+            const auto apres = lireComptes();
+
+            // A change made since the previous block began may reach the
+            // plug-in in that block or in this one.
+            const bool reglage = ouvertAvant || ouvert.load() || evenements.load() != debutPrecedent;
+            debutPrecedent = debut;
+            if (k > 0)
+            {
+                const std::lock_guard<std::mutex> garde (verrouBilan);
+                (reglage ? total.blocsReglage : total.blocs) += 1;
+                (reglage ? total.allocationsReglage : total.allocations) += apres.allocations - avant.allocations;
+                (reglage ? total.liberationsReglage : total.liberations) += apres.liberations - avant.liberations;
+                (reglage ? total.verrousReglage : total.verrous) += apres.verrous - avant.verrous;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    juce::AudioPluginInstance& instance;
+    const int canaux, bloc;
+    const juce::AudioBuffer<float> phrase;
+    std::atomic<bool> fin { false };
+    std::atomic<bool> ouvert { false };
+    std::atomic<long long> evenements { 0 };
+    mutable std::mutex verrouBilan;
+    Bilan total;
+    std::thread fil;
+};
+
+struct Configuration
+{
+    const char* nom;
+    int canaux;
+    double frequence;
+    int bloc;
+};
+
+void imprimer (std::ostream& sortie, const juce::String& cas, const Bilan& b)
+{
+    sortie << "cas " << cas << " blocs=" << b.blocs << " allocations=" << b.allocations
+           << " liberations=" << b.liberations << " verrous=" << b.verrous
+           << " blocs_reglage=" << b.blocsReglage << " allocations_reglage=" << b.allocationsReglage
+           << " liberations_reglage=" << b.liberationsReglage << " verrous_reglage=" << b.verrousReglage << std::endl;
+}
+
+
+// The host's view of the parameters, to see an Auto run apply its values.
+juce::Array<float> valeurs (juce::AudioPluginInstance& instance)
+{
+    juce::Array<float> v;
+    for (auto* p : instance.getParameters())
+        v.add (p->getValue());
+    return v;
+}
+} // namespace
+
+int essaiTempsReel (const juce::File& bundle, bool editeur, std::ostream& sortie)
+{
+    if (! comptageDisponible())
+    {
+        sortie << "comptage indisponible" << std::endl;
+        return 3;
+    }
+
+    const Configuration configurations[] = {
+        { "mono_44100_512", 1, 44100.0, 512 },
+        { "stereo_44100_512", 2, 44100.0, 512 },
+        { "stereo_48000_64", 2, 48000.0, 64 },
+        { "stereo_96000_1024", 2, 96000.0, 1024 },
+        { "mono_22050_4096", 1, 22050.0, 4096 },
+    };
+
+    Hote hote (bundle);
+    auto instance = hote.charge() ? hote.creerInstance (44100.0, 512) : nullptr;
+    if (instance == nullptr)
+    {
+        sortie << "erreur " << hote.erreur() << std::endl;
+        return 1;
+    }
+    TeteLecture tete;
+    tete.tempo = 97.0;
+    instance->setPlayHead (&tete);
+
+    std::unique_ptr<juce::AudioProcessorEditor> fenetre;
+    if (editeur)
+    {
+        fenetre.reset (instance->createEditorIfNeeded());
+        if (fenetre == nullptr)
+        {
+            sortie << "erreur pas d'editeur" << std::endl;
+            return 1;
+        }
+        fenetre->setTopLeftPosition (0, 0);
+        fenetre->addToDesktop (0);
+        fenetre->setVisible (true);
+        attendre (500);
+    }
+
+    const auto etatInitial = lireEtat (*instance);
+    bool autoApplique = false;
+    for (const auto& conf : configurations)
+    {
+        const auto disposition = conf.canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout bus;
+        bus.inputBuses.add (disposition);
+        bus.outputBuses.add (disposition);
+        instance->releaseResources();
+        instance->setBusesLayout (bus);
+        instance->setRateAndBufferSizeDetails (conf.frequence, conf.bloc);
+        instance->prepareToPlay (conf.frequence, conf.bloc);
+
+        FilAudio audio (*instance, conf.canaux, conf.frequence, conf.bloc);
+        // A change goes to the plug-in's audio side in the next block and to
+        // its controller from JUCE's 60 Hz dispatcher, which may send it back
+        // once more: the window stays open for a few of those periods.
+        const auto regler = [&] (const char* affectation)
+        {
+            audio.ouvrirReglage();
+            juce::String erreur;
+            appliquerReglage (*instance, affectation, erreur);
+            attendre (100);
+            audio.laisserJouer (2);
+            audio.fermerReglage();
+        };
+        const auto phase = [&] (const char* nom, auto&& action)
+        {
+            audio.laisserJouer (1);
+            const auto avant = audio.bilan();
+            action();
+            audio.laisserJouer (30);
+            imprimer (sortie, juce::String (conf.nom) + " " + nom, audio.bilan() - avant);
+        };
+
+        phase ("lecture", [] {});
+        phase ("types", [&]
+        {
+            for (const auto* t : { "type=Plate", "type=Hall", "type=Vocal", "type=Room" })
+            {
+                regler (t);
+                audio.laisserJouer (3);
+            }
+        });
+        phase ("reglages", [&]
+        {
+            for (const auto* r : { "duree=7.5", "taille=90", "synchro=1/16", "ducking=60", "toutwet=On",
+                                   "largeur=20", "aigus=3000", "graves=400", "mix=80", "toutwet=Off",
+                                   "synchro=Off", "predelai=120" })
+            {
+                regler (r);
+            }
+        });
+        phase ("etat", [&]
+        {
+            const auto etatRegle = lireEtat (*instance);
+            ecrireEtat (*instance, etatInitial);
+            audio.laisserJouer (5);
+            ecrireEtat (*instance, etatRegle);
+            audio.laisserJouer (5);
+            ecrireEtat (*instance, etatInitial);
+        });
+
+        if (editeur && conf.canaux == 2 && conf.bloc == 512)
+            phase ("auto", [&]
+            {
+                // The Auto button is at (788, 14, 196, 32) in the window, at (0, 0).
+                const auto avant = valeurs (*instance);
+                cliquer (886, 30);
+                const auto limite = juce::Time::getMillisecondCounterHiRes() + 40000.0;
+                while (! autoApplique && juce::Time::getMillisecondCounterHiRes() < limite)
+                {
+                    audio.laisserJouer (10);
+                    autoApplique = valeurs (*instance) != avant;
+                }
+            });
+    }
+
+    instance->releaseResources();
+    if (editeur)
+        sortie << "auto applique=" << (autoApplique ? "oui" : "non") << std::endl;
+    fenetre.reset();
+    instance->setPlayHead (nullptr);
+    return 0;
+}
+} // namespace hote
