@@ -131,7 +131,11 @@ void ReverbeEditor::dessinerFond (juce::Graphics& g)
     if (cache.imageFond.isNull())
     {
         if (cache.textureDecodee.isNull())
-            cache.textureDecodee = juce::ImageCache::getFromMemory (cache.donnees, cache.taille);
+            // Decoded straight from the data, not through juce::ImageCache: the
+            // backgrounds built are kept above, and the image cache's timer,
+            // destroyed when the plug-in's JUCE shuts down on the host's thread,
+            // would be destroyed off the message thread.
+            cache.textureDecodee = juce::ImageFileFormat::loadFrom (cache.donnees, (size_t) cache.taille);
 
         cache.imageFond = juce::Image (juce::Image::RGB, pw, ph, false, juce::NativeImageType());
         juce::Graphics gi (cache.imageFond);

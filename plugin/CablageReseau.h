@@ -16,6 +16,8 @@ void brancherReseau (velmora::reseau::Membre& membre, juce::AudioProcessorValueT
 juce::var listeParametres (juce::AudioProcessorValueTreeState& parametres);
 
 // One complete change gesture each; an unknown identifier, or a value that is
-// not a number, changes nothing. Message thread.
+// not a number, changes nothing. On the host's message thread, or on the
+// member thread while the message thread is JUCE's own (Linux, no editor
+// open): JUCE's wrapper then reports the change through the next audio call.
 void reglerNormalise (juce::AudioProcessorValueTreeState& parametres, const juce::String& id, float valeur);
 void reglerBrut (juce::AudioProcessorValueTreeState& parametres, const juce::String& id, float valeur);

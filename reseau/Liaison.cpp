@@ -130,6 +130,11 @@ void Liaison::disconnect (int timeoutMs, bool notify)
     garde->poser (nullptr);
 }
 
+bool Liaison::lectureArretee() const
+{
+    return lecteur->threadShouldExit();
+}
+
 bool Liaison::isConnected() const
 {
     return descripteur.load() >= 0 && lecteur->isThreadRunning();

@@ -54,6 +54,11 @@ public:
     virtual void connectionLost() = 0;
     virtual void messageReceived (const juce::MemoryBlock& message) = 0;
 
+protected:
+    // True once the reader has been asked to stop: a messageReceived that
+    // waits on the reader thread must then return.
+    bool lectureArretee() const;
+
 private:
     friend class ServeurLiaisons;
     struct Lecteur;

@@ -1,7 +1,11 @@
 #include "reseau/Membre.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace velmora::reseau
 {
@@ -53,8 +57,32 @@ int portDeBase()
 }
 
 //==============================================================================
+// The leader's messages that wait to be applied. The reader thread adds to
+// them; one delivery at a time takes them all.
+struct Membre::Attente
+{
+    struct Message
+    {
+        juce::var message;
+        juce::String parametre; // for "regler"
+        bool regler;
+        size_t taille;          // of its payload
+    };
+
+    std::mutex verrou; // guards the fields up to garde
+    std::condition_variable place;
+    std::vector<Message> messages;
+    size_t octets = 0;
+    bool livraisonPrevue = false; // a delivery is on its way and has not taken them yet
+    bool pourFilMembre = false;   // handed to the member thread
+
+    juce::CriticalSection garde;  // held while a delivery runs on the message thread
+    Membre* membre = nullptr;     // null once the member is being destroyed
+};
+
+//==============================================================================
 Membre::Connexion::Connexion (Membre& m)
-    : Liaison (m.rappelsSurFilMessages, nombreMagique), membre (m)
+    : Liaison (false, nombreMagique), membre (m)
 {
 }
 
@@ -70,7 +98,7 @@ void Membre::Connexion::connectionLost()
 
 void Membre::Connexion::messageReceived (const juce::MemoryBlock& message)
 {
-    membre.recevoir (lireMessage (message));
+    membre.deposer (lireMessage (message), message.getSize(), [this] { return lectureArretee(); });
 }
 
 //==============================================================================
@@ -81,12 +109,20 @@ Membre::Membre (const juce::String& pluginNom, const juce::String& roleNom, cons
       role (roleNom),
       version (versionNom),
       id (juce::Uuid().toString()),
-      portBase (premierPort)
+      portBase (premierPort),
+      attente (std::make_shared<Attente>())
 {
+    attente->membre = this;
 }
 
 Membre::~Membre()
 {
+    {
+        // Waits for a delivery that is running; none runs after this.
+        const juce::ScopedLock g (attente->garde);
+        attente->membre = nullptr;
+    }
+
     signalThreadShouldExit();
     notify();
     stopThread (3000);
@@ -175,6 +211,107 @@ void Membre::recevoir (const juce::var& message)
     }
 }
 
+void Membre::deposer (const juce::var& message, size_t taille, const std::function<bool()>& arreter)
+{
+    const auto type = message["type"].toString();
+
+    if (type == "bienvenue")
+        return; // nothing to apply
+
+    const bool regler = type == "regler";
+    const auto parametre = regler ? message["parametre"].toString() : juce::String();
+    bool poster = false;
+
+    {
+        auto& a = *attente;
+        std::unique_lock<std::mutex> l (a.verrou);
+
+        // Full: this connection is not read until a delivery has taken them.
+        while ((a.messages.size() >= attenteMessagesMax || (! a.messages.empty() && a.octets + taille > attenteOctetsMax))
+               && ! arreter())
+            a.place.wait_for (l, std::chrono::milliseconds (20));
+
+        if (arreter())
+            return;
+
+        if (regler)
+        {
+            const auto ancien = std::find_if (a.messages.begin(), a.messages.end(), [&] (const Attente::Message& m) {
+                return m.regler && m.parametre == parametre;
+            });
+
+            if (ancien != a.messages.end())
+            {
+                a.octets -= ancien->taille;
+                a.messages.erase (ancien);
+            }
+        }
+
+        a.messages.push_back ({ message, parametre, regler, taille });
+        a.octets += taille;
+        poster = ! std::exchange (a.livraisonPrevue, true);
+    }
+
+    if (poster)
+        juce::MessageManager::callAsync ([a = attente] { livrer (a); });
+}
+
+void Membre::livrer (const std::shared_ptr<Attente>& a)
+{
+    const juce::ScopedLock g (a->garde);
+
+    if (a->membre == nullptr)
+        return;
+
+    // A message thread that is a juce::Thread is JUCE's own, not the host's (a
+    // Linux plug-in whose editor is closed). A parameter set there races with
+    // the host's thread inside JUCE's VST3 wrapper, which takes a change made
+    // on any other thread to the host through its next audio call instead: the
+    // member thread applies these.
+    if (juce::Thread::getCurrentThread() != nullptr)
+    {
+        {
+            const std::lock_guard<std::mutex> l (a->verrou);
+            a->pourFilMembre = true;
+        }
+
+        a->membre->notify();
+        return;
+    }
+
+    a->membre->appliquerEnAttente();
+}
+
+size_t Membre::messagesEnAttente()
+{
+    const std::lock_guard<std::mutex> l (attente->verrou);
+    return attente->messages.size();
+}
+
+bool Membre::confieAuFilMembre()
+{
+    const std::lock_guard<std::mutex> l (attente->verrou);
+    return attente->pourFilMembre;
+}
+
+void Membre::appliquerEnAttente()
+{
+    std::vector<Attente::Message> messages;
+
+    {
+        const std::lock_guard<std::mutex> l (attente->verrou);
+        messages.swap (attente->messages);
+        attente->octets = 0;
+        attente->livraisonPrevue = false;
+        attente->pourFilMembre = false;
+    }
+
+    attente->place.notify_all();
+
+    for (const auto& m : messages)
+        recevoir (m.message);
+}
+
 bool Membre::chercherChef()
 {
     for (int port = portBase; port < portBase + nombrePorts && ! threadShouldExit(); ++port)
@@ -202,48 +339,61 @@ bool Membre::chercherChef()
     return false;
 }
 
+void Membre::tour()
+{
+    if (connecte)
+    {
+        // connectionLost can run before connecte is set for a connection that
+        // dies at once: a reader that has stopped counts as lost too.
+        const std::lock_guard<std::mutex> l (verrou);
+
+        if (connexion == nullptr || ! connexion->isConnected())
+            connecte = false;
+    }
+
+    if (connecte)
+    {
+        if (lireParametres)
+        {
+            const auto liste = lireParametres();
+            const auto texte = texteJson (liste);
+
+            if (texte != dernierEnvoi)
+            {
+                dernierEnvoi = texte;
+                envoyerBloc (versBloc (creerObjet ({ { "type", "parametres" }, { "parametres", liste } })));
+            }
+        }
+
+        return;
+    }
+
+    if (! chercherChef())
+    {
+        const std::lock_guard<std::mutex> l (verrou);
+        connexion.reset();
+    }
+}
+
 void Membre::run()
 {
+    // The passes keep their own pace; a notify between them only applies
+    // what the message thread handed over.
+    auto prochainTour = juce::Time::getMillisecondCounter();
+
     while (! threadShouldExit())
     {
-        if (connecte)
+        if (confieAuFilMembre())
+            appliquerEnAttente();
+
+        if ((juce::int32) (juce::Time::getMillisecondCounter() - prochainTour) >= 0)
         {
-            {
-                // connectionLost can run before connecte is set for a connection
-                // that dies at once, and needs a running message thread: a reader
-                // that has stopped counts as lost too.
-                const std::lock_guard<std::mutex> l (verrou);
-
-                if (connexion == nullptr || ! connexion->isConnected())
-                    connecte = false;
-            }
-
-            if (! connecte)
-                continue;
-
-            if (lireParametres)
-            {
-                const auto liste = lireParametres();
-                const auto texte = texteJson (liste);
-
-                if (texte != dernierEnvoi)
-                {
-                    dernierEnvoi = texte;
-                    envoyerBloc (versBloc (creerObjet ({ { "type", "parametres" }, { "parametres", liste } })));
-                }
-            }
-
-            wait (attenteConnecte);
-            continue;
+            tour();
+            prochainTour = juce::Time::getMillisecondCounter() + (juce::uint32) (connecte ? attenteConnecte : attenteRecherche);
         }
 
-        if (! chercherChef())
-        {
-            const std::lock_guard<std::mutex> l (verrou);
-            connexion.reset();
-        }
-
-        wait (connecte ? attenteConnecte : attenteRecherche);
+        if (! threadShouldExit())
+            wait (juce::jmax (1, (int) (juce::int32) (prochainTour - juce::Time::getMillisecondCounter())));
     }
 }
 } // namespace velmora::reseau

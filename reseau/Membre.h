@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,11 +31,18 @@ int portDeBase();
 // with "bonjour" on every connection, announces the parameter list when its
 // text changes (compared every 250 ms) and scans again every 2000 ms while
 // unconnected. The leader's "regler" reaches the owner through surValeur /
-// surBrut on the message thread.
+// surBrut, on the message thread when it is the host's (see livrer).
+//
+// A leader may send as fast as it likes: what it sends is merged while it
+// waits to be applied ("regler" per parameter, the latest value winning), at
+// most one delivery per member waits for the message thread, and while
+// attenteMessagesMax messages or attenteOctetsMax bytes wait the connection
+// is not read (the leader's sends then wait instead).
 class Membre : public juce::Thread
 {
 public:
-    // The connection to the leader; its callbacks run on the message thread.
+    // The connection to the leader. Its callbacks run on its reader thread:
+    // a received message joins the member's waiting messages there.
     class Connexion : public Liaison
     {
     public:
@@ -62,8 +70,16 @@ public:
     // Stores the track name and sends "piste" when it changed. Any thread.
     void definirPiste (const juce::String& nom);
 
-    // A message from the leader (message thread).
+    // A message from the leader: applies "regler" through surBrut / surValeur,
+    // hands other types but "bienvenue" to surAutre. Called with the waiting
+    // messages, in order, on the message thread or the member thread.
     void recevoir (const juce::var& message);
+
+    // How many of the leader's messages wait to be applied.
+    size_t messagesEnAttente();
+
+    static constexpr size_t attenteMessagesMax = 256;
+    static constexpr size_t attenteOctetsMax = Liaison::tailleMax;
 
     // The "bonjour" with the current track name and parameter list.
     juce::var messageBonjour();
@@ -79,7 +95,6 @@ public:
     const juce::String plugin;
     const juce::String role;
     const juce::String version;
-    const bool rappelsSurFilMessages = true;
     const juce::String id;
     const int portBase;
 
@@ -91,6 +106,18 @@ public:
     std::atomic<bool> connecte { false };
 
 private:
+    struct Attente;
+    // Shared with a delivery posted to the message thread, which can outlive the member.
+    const std::shared_ptr<Attente> attente;
+
+    // Reader thread: the message joins those waiting (waits while full, until arreter).
+    void deposer (const juce::var& message, size_t taille, const std::function<bool()>& arreter);
+    // Message thread: applies the waiting messages, or hands them to the member thread.
+    static void livrer (const std::shared_ptr<Attente>& attente);
+    void appliquerEnAttente();
+    bool confieAuFilMembre();
+
+    void tour();
     bool chercherChef();
     juce::var listeActuelle() const;
     juce::var bonjourAvec (const juce::String& pisteActuelle, const juce::var& parametres) const;

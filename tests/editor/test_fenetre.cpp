@@ -482,6 +482,9 @@ TEST_F (Fenetre, FondEnCache)
     }
     EXPECT_TRUE (cache.textureDecodee.isValid());
     EXPECT_EQ (cache.textureDecodee.getWidth(), 2000);
+    // Decoded without JUCE's image cache (whose timer would outlive the
+    // message thread when the plug-in's JUCE shuts down in a host).
+    EXPECT_TRUE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) cache.donnees).isNull());
     const auto image = cache.imageFond;
     e.createComponentSnapshot (e.getLocalBounds());
     EXPECT_EQ (cache.imageFond, image); // same pixels object: reused
@@ -507,7 +510,6 @@ TEST_F (Fenetre, FondPartageEntreEditeurs)
         premier = e.fondEnCache->imageFond;
         ASSERT_EQ (premier.getWidth(), 1250);
     }
-    juce::ImageCache::releaseUnusedImages();
     ReverbeProcessor autre;
     for (auto* p : { &processeur, &autre })
     {

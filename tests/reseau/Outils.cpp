@@ -14,12 +14,6 @@
 
 #include <juce_events/juce_events.h>
 
-namespace juce
-{
-// JUCE's own step of the Linux message loop (what its plug-in message thread runs).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace essais
 {
 bool attendreQue (const std::function<bool()>& condition, int ms)
@@ -147,6 +141,42 @@ bool Prise::envoyer (const std::string& octets)
     }
 
     return true;
+}
+
+bool Prise::envoyerTout (const std::string& octets, const std::function<void()>& pendant, int ms)
+{
+    const auto fin = juce::Time::getMillisecondCounterHiRes() + ms;
+    size_t envoyes = 0;
+
+    while (envoyes < octets.size())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > fin)
+            return false;
+
+        if (! attendre (fd, POLLOUT, 20))
+        {
+            pendant();
+            continue;
+        }
+
+        const auto n = ::send (fd, octets.data() + envoyes, octets.size() - envoyes, MSG_NOSIGNAL | MSG_DONTWAIT);
+
+        if (n > 0)
+            envoyes += (size_t) n;
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return false;
+    }
+
+    return true;
+}
+
+void Prise::jeter()
+{
+    char tampon[65536];
+
+    while (::recv (fd, tampon, sizeof (tampon), MSG_DONTWAIT) > 0)
+    {
+    }
 }
 
 std::string Prise::lire (size_t n, int ms)

@@ -11,6 +11,12 @@
 
 #include <juce_core/juce_core.h>
 
+namespace juce
+{
+// JUCE's own step of the Linux message loop (what its plug-in message thread runs).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace essais
 {
 // Runs the message thread (this test's main thread) until the condition
@@ -36,6 +42,11 @@ struct Prise
     ~Prise();
 
     bool envoyer (const std::string& octets);
+    // Sends all the bytes, calling pendant whenever the peer does not take
+    // them for a while; false when the connection has gone or ms have passed.
+    bool envoyerTout (const std::string& octets, const std::function<void()>& pendant, int ms = 20000);
+    // What has arrived, without waiting.
+    void jeter();
     // Up to n bytes, waiting at most ms for them; fewer when the peer closes.
     std::string lire (size_t n, int ms = 3000);
     // One whole frame's payload, after checking its magic number.

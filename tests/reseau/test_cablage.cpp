@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 
 #include <gtest/gtest.h>
@@ -361,4 +362,126 @@ TEST (Cablage, ArretRapideDuProcesseur)
 
     essais::pomper (50);
     EXPECT_TRUE (attendreQue ([&] { return essais::filsDuReseau() == 0; }, 2000)) << essais::filsDuReseau();
+}
+
+// A plain-socket leader that floods every member that connects with "regler"
+// as fast as the connection takes it, while instances are created and
+// destroyed and the message thread is mostly busy elsewhere, as a host's is.
+TEST (Cablage, ChefQuiInonde)
+{
+    essais::Ecoute ecoute (baseEssai);
+    ASSERT_TRUE (ecoute.ouverte());
+    std::atomic<bool> fin { false };
+    std::atomic<int> inondees { 0 };
+    std::vector<std::thread> inondeurs;
+
+    // Ends with one last value per parameter; the member must apply those.
+    auto salve = [] (int i) {
+        std::string s;
+
+        for (int k = 0; k < 50; ++k)
+            s += essais::trame ("{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": " + std::to_string ((i + k) % 100) + "}")
+               + essais::trame ("{\"type\": \"regler\", \"parametre\": \"duree\", \"valeur\": 0." + std::to_string ((i + k) % 10) + "}")
+               + essais::trame ("{\"type\": \"regler\", \"parametre\": \"largeur\", \"brut\": " + std::to_string ((i * 7 + k) % 200) + "}");
+
+        return s;
+    };
+    const std::string derniers = essais::trame ("{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": 37}")
+                               + essais::trame ("{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": 2.5}")
+                               + essais::trame ("{\"type\": \"regler\", \"parametre\": \"largeur\", \"valeur\": 0.3}");
+
+    std::thread accueil ([&] {
+        while (! fin)
+        {
+            std::shared_ptr<essais::Prise> prise = ecoute.accepter (20);
+
+            if (prise == nullptr)
+                continue;
+
+            ++inondees;
+            inondeurs.emplace_back ([&, prise] {
+                const auto jeter = [&] { prise->jeter(); };
+
+                for (int i = 0; ! fin; ++i)
+                    if (! prise->envoyerTout (salve (i), jeter))
+                        return; // the instance is gone
+
+                if (prise->envoyerTout (derniers, jeter))
+                    prise->fermeeParLeDistant (20000);
+            });
+        }
+    });
+
+    // Whatever a failed check leaves, the leader's threads end.
+    struct Fin
+    {
+        ~Fin()
+        {
+            fin = true;
+
+            if (accueil.joinable())
+                accueil.join();
+
+            premier.reset();
+
+            for (auto& t : inondeurs)
+                t.join();
+        }
+
+        std::atomic<bool>& fin;
+        std::thread& accueil;
+        std::unique_ptr<ReverbeProcessor>& premier;
+        std::vector<std::thread>& inondeurs;
+    };
+
+    std::unique_ptr<ReverbeProcessor> premier;
+    const Fin finale { fin, accueil, premier, inondeurs };
+
+    // The host's message thread runs now and then, for a few ms.
+    auto hoteOccupe = [] (int ms) {
+        const auto finAttente = juce::Time::getMillisecondCounterHiRes() + ms;
+
+        while (juce::Time::getMillisecondCounterHiRes() < finAttente)
+        {
+            essais::pomper (2);
+            juce::Thread::sleep (20);
+        }
+    };
+
+    premier = std::make_unique<ReverbeProcessor>();
+    ASSERT_TRUE (attendreQue ([&] { return inondees == 1; }));
+    hoteOccupe (500);
+    const auto depart = essais::memoireResidente();
+    size_t plusHaute = depart;
+    double plusLong = 0;
+
+    for (int tourDeCreation = 0; tourDeCreation < 6; ++tourDeCreation)
+    {
+        std::vector<std::unique_ptr<ReverbeProcessor>> instances;
+
+        for (int i = 0; i < 3; ++i)
+            instances.push_back (std::make_unique<ReverbeProcessor>());
+
+        hoteOccupe (400);
+        plusHaute = std::max (plusHaute, essais::memoireResidente());
+
+        for (auto& p : instances)
+        {
+            const auto debut = juce::Time::getMillisecondCounterHiRes();
+            p.reset();
+            plusLong = std::max (plusLong, juce::Time::getMillisecondCounterHiRes() - debut);
+        }
+    }
+
+    EXPECT_GE (inondees.load(), 19);
+    EXPECT_LT (plusLong, 1000.0) << "ms for the slowest destruction";
+    EXPECT_LT (plusHaute - depart, (size_t) 64 << 20) << (plusHaute - depart) / 1024 << " KiB more";
+
+    // The flood stops with the last values: those are the ones applied.
+    fin = true;
+    accueil.join();
+    ASSERT_TRUE (attendreQue ([&] {
+        return std::abs (brut (*premier, "mix") - 37.0f) < 1e-4f && std::abs (brut (*premier, "duree") - 2.5f) < 1e-4f
+            && std::abs (brut (*premier, "largeur") - premier->arbre.getParameter ("largeur")->convertFrom0to1 (0.3f)) < 1e-3f;
+    }, 10000)) << brut (*premier, "mix") << " " << brut (*premier, "duree") << " " << brut (*premier, "largeur");
 }

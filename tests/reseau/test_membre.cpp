@@ -266,10 +266,10 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
     // Every key of the wrong kind is converted as juce::var converts it.
     const char* typesFaux[] = {
         "{\"type\": \"regler\", \"parametre\": 5, \"brut\": \"2.5\"}",
-        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": [1, 2]}",
-        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": {\"x\": 1}}",
-        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": null}",
-        "{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": true}",
+        "{\"type\": \"regler\", \"parametre\": \"a\", \"brut\": [1, 2]}",
+        "{\"type\": \"regler\", \"parametre\": \"b\", \"brut\": {\"x\": 1}}",
+        "{\"type\": \"regler\", \"parametre\": \"c\", \"brut\": null}",
+        "{\"type\": \"regler\", \"parametre\": \"d\", \"brut\": true}",
         "{\"type\": \"regler\", \"parametre\": [\"duree\"], \"valeur\": \"abc\"}",
         "{\"type\": \"regler\", \"parametre\": null, \"valeur\": 1e999}",
         "{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": -1e300}",
@@ -280,8 +280,8 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
 
     ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 8; }));
     const auto infini = std::numeric_limits<float>::infinity();
-    const std::vector<Appel> attendus { { "brut", "5", 2.5f }, { "brut", "duree", 0.0f }, { "brut", "duree", 0.0f },
-                                        { "brut", "duree", 0.0f }, { "brut", "duree", 1.0f }, { "valeur", "[Array]", 0.0f },
+    const std::vector<Appel> attendus { { "brut", "5", 2.5f }, { "brut", "a", 0.0f }, { "brut", "b", 0.0f },
+                                        { "brut", "c", 0.0f }, { "brut", "d", 1.0f }, { "valeur", "[Array]", 0.0f },
                                         { "valeur", "", infini }, { "brut", "mix", -FLT_MAX } };
     EXPECT_EQ (m->appels, attendus);
     EXPECT_EQ (m->autres.size(), 11); // every unreadable one goes to surAutre (which the plug-in leaves empty)
@@ -420,4 +420,109 @@ TEST_F (MembreFaceAUnMauvaisChef, ChefQuiNeLitPlus)
     EXPECT_TRUE (prise->fermeeParLeDistant (5000));
     accepterBonjour();
     repondEncore (15.0f);
+}
+
+namespace
+{
+// Waits without running the message thread, as a host busy elsewhere would.
+bool attendreSansMessages (const std::function<bool()>& condition, int ms = 5000)
+{
+    const auto fin = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > fin)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+std::string reglerBrut (const std::string& parametre, int valeur)
+{
+    return essais::trame ("{\"type\": \"regler\", \"parametre\": \"" + parametre + "\", \"brut\": " + std::to_string (valeur) + "}");
+}
+} // namespace
+
+TEST_F (MembreFaceAUnMauvaisChef, ReglagesFusionnesEnAttendantLeFilDesMessages)
+{
+    // While the message thread is busy, "regler" for one parameter replaces
+    // the one waiting; other messages keep their place.
+    ASSERT_TRUE (prise->envoyer (reglerBrut ("a", 1) + reglerBrut ("b", 1) + reglerBrut ("a", 2)
+                                 + essais::trame ("{\"type\": \"autre\"}") + essais::trame ("{\"type\": \"bienvenue\"}")
+                                 + reglerBrut ("b", 2) + reglerBrut ("c", 5) + reglerBrut ("a", 3)));
+    ASSERT_TRUE (attendreSansMessages ([&] { return m->membre.messagesEnAttente() == 4; }));
+    essais::pomper (100);
+
+    const std::vector<Appel> attendus { { "brut", "b", 2 }, { "brut", "c", 5 }, { "brut", "a", 3 } };
+    EXPECT_EQ (m->appels, attendus);
+    ASSERT_EQ (m->autres.size(), 1);
+    EXPECT_EQ (m->autres[0]["type"].toString(), "autre");
+}
+
+TEST_F (MembreFaceAUnMauvaisChef, AttenteBorneeSansRienPerdre)
+{
+    // More distinct messages than may wait: the connection is no longer read
+    // until the message thread takes them, and nothing is lost.
+    const int n = (int) Membre::attenteMessagesMax + 50;
+    std::string octets;
+
+    for (int i = 0; i < n; ++i)
+        octets += reglerBrut ("p" + std::to_string (i), i);
+
+    ASSERT_TRUE (prise->envoyer (octets));
+    ASSERT_TRUE (attendreSansMessages ([&] { return m->membre.messagesEnAttente() == Membre::attenteMessagesMax; }));
+    juce::Thread::sleep (100);
+    EXPECT_EQ (m->membre.messagesEnAttente(), Membre::attenteMessagesMax);
+
+    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == (size_t) n; }));
+
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ (m->appels[(size_t) i], (Appel { "brut", "p" + juce::String (i), (float) i }));
+
+    repondEncore (5.0f);
+}
+
+TEST_F (MembreFaceAUnMauvaisChef, FilDesMessagesDeJuceLaisseLeReglageAuFilDuMembre)
+{
+    // As in a Linux plug-in whose editor is closed: the message thread is a
+    // juce::Thread of JUCE's own. The leader's change is then made on the
+    // member's thread, never on that one.
+    struct FilDesMessages : juce::Thread
+    {
+        FilDesMessages() : juce::Thread ("Fil des messages d'essai") {}
+
+        void run() override
+        {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            pret = true;
+
+            while (! threadShouldExit())
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (1);
+        }
+
+        std::atomic<bool> pret { false };
+    };
+
+    std::atomic<int> appels { 0 };
+    juce::String fil;
+    m->membre.surBrut = [&] (const juce::String&, float) {
+        auto* t = juce::Thread::getCurrentThread();
+        fil = t != nullptr ? t->getThreadName() : juce::String ("?");
+        ++appels;
+    };
+
+    FilDesMessages messages;
+    messages.startThread();
+    ASSERT_TRUE (attendreSansMessages ([&] { return messages.pret.load(); }));
+    ASSERT_TRUE (prise->envoyer (reglerBrut ("mix", 3)));
+    const bool applique = attendreSansMessages ([&] { return appels == 1; });
+
+    messages.stopThread (2000);
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    ASSERT_TRUE (applique);
+    EXPECT_EQ (fil, "Reseau Velmora");
 }
