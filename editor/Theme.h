@@ -74,7 +74,8 @@ void effacerPalette (Palette& p);
 void initialiserPaletteSombre();
 void initialiserPaletteClaire();
 
-// Fonts, made on every call. The only places that build a juce::Font.
+// Fonts, made on every call. The only places that build a juce::Font (with
+// the arrow's own font, below).
 juce::Font policeTitre (float hauteur);                    // bold, extra kerning 0.16
 juce::Font police (float hauteur, int style = juce::Font::plain);
 juce::Font policeMono (float hauteur, int style = juce::Font::plain);

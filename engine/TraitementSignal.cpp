@@ -259,6 +259,7 @@ struct MoteurReverbe::Course
                                      int compte, double (*er)[S])
     {
         const int masqueE = m.masquePrecoces, we0 = m.ecriturePrecoces;
+        const double profondeur = m.profondeurPrecoces;
         for (int c = 0; c < 2; ++c)
         {
             const float* R = m.anneauxPrecoces[c].data();
@@ -267,7 +268,7 @@ struct MoteurReverbe::Course
             for (int k = 1; k < taps; ++k)
             {
                 const double* lfo = ((k < 16) == (c == 0)) ? lfoSinus[k & 15] : lfoCosinus[k & 15];
-                ajouterTap (R, masqueE, we0 + n0, compte, retards[c][k], m.profondeurPrecoces, lfo + n0, gains[c][k], er[c] + n0);
+                ajouterTap (R, masqueE, we0 + n0, compte, retards[c][k], profondeur, lfo + n0, gains[c][k], er[c] + n0);
             }
         }
     }

@@ -100,3 +100,42 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
     EXPECT_EQ (hote.getExitCode(), 0u) << sortie;
     EXPECT_TRUE (sortie.contains ("parametre 9 \"Mix\"")) << sortie;
 }
+
+// The console leader refuses a port it cannot parse or use, and says so.
+TEST (ChefConsole, PortIllisibleOuPris)
+{
+    const int base = essais::plageLibre();
+    essais::Ecoute prise (base);
+    ASSERT_TRUE (prise.ouverte());
+
+    struct Cas { juce::String argument; juce::String message; };
+    const Cas cas[] = {
+        { "--port=abc", "port invalide \"abc\"" }, { "--port=", "port invalide \"\"" },
+        { "--port=12ab", "port invalide" },        { "--port=-5", "port invalide" },
+        { "--port=0", "port invalide" },           { "--port=65536", "port invalide" },
+        { "--port=99999999999", "port invalide" }, { "--port=" + juce::String (base), "impossible d'ecouter" },
+    };
+
+    for (const auto& c : cas)
+    {
+        juce::ChildProcess chef;
+        ASSERT_TRUE (chef.start (juce::StringArray { "/usr/bin/env", "DISPLAY=:7913", CHEMIN_CHEF, c.argument }));
+        ASSERT_TRUE (chef.waitForProcessToFinish (10000)) << c.argument;
+        const auto sortie = chef.readAllProcessOutput();
+        EXPECT_NE (chef.getExitCode(), 0u) << c.argument;
+        EXPECT_TRUE (sortie.contains (c.message)) << c.argument << ": " << sortie;
+    }
+
+    // A free port is listened on and reported.
+    juce::ChildProcess chef;
+    ASSERT_TRUE (chef.start (juce::StringArray { "/usr/bin/env", "DISPLAY=:7913", CHEMIN_CHEF, "--port=" + juce::String (base + 1) }));
+    std::unique_ptr<essais::Prise> membre;
+    EXPECT_TRUE (attendreQue ([&] { membre = essais::connecter (base + 1); return membre != nullptr; }, 5000));
+
+    if (membre != nullptr)
+    {
+        EXPECT_EQ (membre->lireTrame(), std::optional<std::string> ("{\"type\": \"bienvenue\"}"));
+    }
+
+    chef.kill();
+}

@@ -533,3 +533,135 @@ TEST_F (MembreFaceAUnMauvaisChef, FilDesMessagesDeJuceLaisseLeReglageAuFilDuMemb
     ASSERT_TRUE (applique);
     EXPECT_EQ (fil, "Reseau Velmora");
 }
+
+// Random hostile leaders, in a bounded number of rounds: payloads of any
+// bytes in well-formed frames (the connection must keep working), floods,
+// streams broken anywhere and then closed (the member must connect again),
+// and a leader that stops reading. The seed is fixed, so a failure repeats.
+TEST_F (MembreFaceAUnMauvaisChef, FuzzDuReseau)
+{
+    juce::Random hasard (20261216);
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
+
+    auto octetsAuHasard = [&] (int n) {
+        std::string s ((size_t) n, '\0');
+
+        for (auto& c : s)
+            c = (char) hasard.nextInt (256);
+
+        return s;
+    };
+
+    const std::string modeles[] = {
+        "{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": 42.5}",
+        "{\"type\": \"regler\", \"parametre\": \"duree\", \"valeur\": 0.25}",
+        "{\"type\": \"bienvenue\"}",
+        "{\"type\": \"regler\", \"parametre\": [{\"a\": [1, 2, {\"b\": \"\\u00e9\"}]}], \"brut\": -1e308}",
+    };
+
+    // A model payload changed at random: bytes replaced, inserted or cut,
+    // zero bytes, bytes that are not UTF-8, brackets that nest.
+    auto charge = [&] {
+        auto s = modeles[(size_t) hasard.nextInt (4)];
+
+        for (int k = hasard.nextInt (6); --k >= 0 && ! s.empty();)
+        {
+            const auto i = (size_t) hasard.nextInt ((int) s.size());
+
+            switch (hasard.nextInt (5))
+            {
+                case 0:  s[i] = (char) hasard.nextInt (256); break;
+                case 1:  s.insert (i, octetsAuHasard (1 + hasard.nextInt (8))); break;
+                case 2:  s.erase (i, (size_t) hasard.nextInt (8)); break;
+                case 3:  s.insert (i, std::string ((size_t) hasard.nextInt (600), "[{"[hasard.nextInt (2)])); break;
+                default: s.insert (i, std::string (1, "\0\xc3\xe2\xf0\xff"[hasard.nextInt (5)])); break;
+            }
+        }
+
+        return s;
+    };
+
+    // The connection works: a "regler" for a parameter of its own arrives
+    // after everything sent before it.
+    auto repond = [&] (int tour) {
+        const auto nom = "sonde" + std::to_string (tour);
+        ASSERT_TRUE (prise->envoyer (essais::trame ("{\"type\": \"regler\", \"parametre\": \"" + nom + "\", \"brut\": 1}")));
+        ASSERT_TRUE (attendreQue ([&] { return ! m->appels.empty() && m->appels.back().parametre == juce::String (nom); }));
+    };
+
+    for (int tour = 0; tour < 40; ++tour)
+    {
+        SCOPED_TRACE ("tour " + std::to_string (tour));
+        const int genre = tour == 39 ? 3 : hasard.nextInt (3);
+
+        if (genre == 0)
+        {
+            // Well-formed frames, some of them empty or with the top bit set,
+            // sent as one flood.
+            std::string flot;
+
+            for (int n = 20 + hasard.nextInt (400); --n >= 0;)
+            {
+                const auto choix = hasard.nextInt (20);
+
+                if (choix == 0)
+                    flot += essais::entete (0x56454C4Du, 0);
+                else if (choix == 1)
+                    flot += essais::entete (0x56454C4Du, 0x80000000u | (juce::uint32) hasard.nextInt());
+                else
+                    flot += essais::trame (charge());
+            }
+
+            ASSERT_TRUE (prise->envoyer (flot));
+            repond (tour);
+            continue;
+        }
+
+        if (genre == 1 || genre == 2)
+        {
+            // A stream broken anywhere: a frame cut short, a wrong magic
+            // number, a length above the bound, or plain noise; then closed.
+            auto trameCoupee = essais::trame (charge());
+            trameCoupee.resize ((size_t) hasard.nextInt ((int) trameCoupee.size()));
+            const std::string casse[] = {
+                trameCoupee,
+                essais::trame (charge(), (juce::uint32) hasard.nextInt()),
+                essais::entete (0x56454C4Du, (1u << 20) + 1 + (juce::uint32) hasard.nextInt (1000)) + octetsAuHasard (100),
+                octetsAuHasard (1 + hasard.nextInt (3000)),
+            };
+            ASSERT_TRUE (prise->envoyer (essais::trame (charge()) + casse[hasard.nextInt (4)]));
+
+            if (genre == 2)
+                prise->fermer(); // the member may still be waiting for the rest
+            else if (! prise->fermeeParLeDistant (300))
+                prise->fermer();
+
+            accepterBonjour();
+            ASSERT_TRUE (attendreQue ([&] { return m->membre.connecte.load(); }));
+            repond (tour);
+            continue;
+        }
+
+        // A leader that stops reading while the member sends: each send gives
+        // up within its limit and the member connects again.
+        const auto gros = creerObjet ({ { "type", "mesures" }, { "z", juce::String::repeatedString ("z", 300000) } });
+
+        auto connexionActuelle = [this] {
+            const std::lock_guard<std::mutex> l (m->membre.verrou);
+            return m->membre.connexion.get();
+        };
+        const auto* premiere = connexionActuelle();
+
+        for (int i = 0; i < 40 && m->membre.connecte && connexionActuelle() == premiere; ++i)
+        {
+            m->membre.envoyer (gros);
+            essais::pomper (1);
+        }
+
+        EXPECT_TRUE (prise->fermeeParLeDistant (5000));
+        accepterBonjour();
+        repond (tour);
+    }
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 120000.0);
+}

@@ -182,6 +182,17 @@ public:
 private:
     Console& console;
 };
+
+
+// The port of "--port=N": digits only, 1 to 65535; -1 for anything else.
+int lirePort (const juce::String& texte)
+{
+    if (texte.isEmpty() || texte.length() > 5 || ! texte.containsOnly ("0123456789"))
+        return -1;
+
+    const auto port = texte.getIntValue();
+    return port >= 1 && port <= 65535 ? port : -1;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -189,8 +200,21 @@ int main (int argc, char* argv[])
     int port = portDeBase();
 
     for (int i = 1; i < argc; ++i)
-        if (juce::String (argv[i]).startsWith ("--port="))
-            port = juce::String (argv[i]).fromFirstOccurrenceOf ("=", false, false).getIntValue();
+    {
+        const juce::String argument (argv[i]);
+
+        if (! argument.startsWith ("--port="))
+            continue;
+
+        port = lirePort (argument.fromFirstOccurrenceOf ("=", false, false));
+
+        if (port < 0)
+        {
+            std::cerr << "chef_velmora: port invalide \"" << argument.fromFirstOccurrenceOf ("=", false, false)
+                      << "\" (un nombre de 1 a 65535)" << std::endl;
+            return 2;
+        }
+    }
 
     juce::ScopedJuceInitialiser_GUI juce;
     Console console (port);
