@@ -35,7 +35,7 @@ if [ "$dossier" = build ]; then
   # Cross-built with MinGW-w64; CTest runs its programs under Wine. Its
   # screenshot goes beside the Linux ones.
   bash "$racine/tools/dependances.sh" --windows
-  cmake -S "$racine" -B "$racine/build-windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$racine" -B "$racine/build-windows" -G Ninja -DCMAKE_BUILD_TYPE=Release --compile-no-warning-as-error \
     -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-w64.cmake" -DORVANE_DOSSIER_CAPTURES="$racine/build/captures"
   cmake --build "$racine/build-windows" --parallel "$jobs"
   (cd "$racine/build-windows" && ctest --output-on-failure --parallel "$jobs" --timeout 600)

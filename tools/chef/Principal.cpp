@@ -100,7 +100,7 @@ private:
 };
 
 // One byte of standard input, waiting at most about `ms` milliseconds for it.
-enum : int { rienEncore = -1, finEntree = -2 };
+constexpr int rienEncore = -1, finEntree = -2;
 
 #if JUCE_WINDOWS
 // A pipe is looked at without blocking; a console is waited on (a console read
