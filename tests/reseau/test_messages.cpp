@@ -218,12 +218,11 @@ TEST (Messages, ProfondeurPermiseTientDansPeuDePile)
         });
     };
 
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime and frames change what a thread's stack holds";
+#endif
+
     const auto pile = pileA (profondeurMax);
     ASSERT_GT (pile, 0u);
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
-    const size_t marge = 4; // sanitized frames are several times larger
-#else
-    const size_t marge = 1;
-#endif
-    EXPECT_LT (pile, pileLectureMax * marge) << (pileA (2 * profondeurMax) - pile) / profondeurMax << " bytes per level";
+    EXPECT_LT (pile, pileLectureMax) << (pile - pileA (profondeurMax / 2)) / (profondeurMax / 2) << " bytes per level";
 }

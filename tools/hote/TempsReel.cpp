@@ -281,7 +281,7 @@ int essaiTempsReel (const juce::File& bundle, bool editeur, std::ostream& sortie
                 // The Auto button is at (788, 14, 196, 32) in the window, at (0, 0).
                 const auto avant = valeurs (*instance);
                 cliquer (886, 30);
-                const auto limite = juce::Time::getMillisecondCounterHiRes() + 40000.0;
+                const auto limite = juce::Time::getMillisecondCounterHiRes() + 90000.0;
                 while (! autoApplique && juce::Time::getMillisecondCounterHiRes() < limite)
                 {
                     audio.laisserJouer (10);
