@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing Orvane needs on Debian 12 (run as root,
-# or with sudo available).
+# or with sudo available). Packages given as arguments are installed too.
 set -euo pipefail
 paquets=(
   g++ cmake ninja-build pkg-config
@@ -10,6 +10,7 @@ paquets=(
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils x11-apps netpbm fonts-dejavu-core fonts-liberation
+  "$@"
 )
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
