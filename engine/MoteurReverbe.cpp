@@ -1,6 +1,6 @@
 // The engine object and its processing frame: construction, buffer sizing,
 // reset, the clamping of the settings and the dry/wet law. The delay
-// geometry is in Geometrie.cpp, the control-rate update in MiseAJour.cpp,
+// geometry is in Geometrie.cpp, the control-rate update in MiseAJour.h,
 // the sample loop in TraitementSignal.cpp.
 #include "engine/MoteurReverbe.h"
 

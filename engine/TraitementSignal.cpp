@@ -9,6 +9,7 @@
 #include "engine/Controles.h"
 #include "engine/Cubique.h"
 #include "engine/Hadamard.h"
+#include "engine/MiseAJour.h"
 #include "engine/Outils.h"
 #include "engine/PasseTout.h"
 #include "engine/Variantes.h"

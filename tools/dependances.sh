@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing Orvane needs on Debian 12 (run as root,
-# or with sudo available); with --windows, also what the 64-bit Windows build
-# needs (MinGW-w64, zlib for it, Wine, and dpkg-dev for the library sources).
+# or with sudo available). Packages given as arguments are installed too;
+# --windows first adds what the 64-bit Windows build needs (MinGW-w64, zlib
+# for it, Wine, and dpkg-dev for the library sources).
 set -euo pipefail
+windows=()
+if [ "${1:-}" = "--windows" ]; then
+  shift
+  windows=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 dpkg-dev)
+fi
 paquets=(
   g++ cmake ninja-build pkg-config
   juce-modules-source
@@ -11,10 +17,9 @@ paquets=(
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils x11-apps netpbm fonts-dejavu-core fonts-liberation
+  "$@"
+  "${windows[@]}"
 )
-if [ "${1:-}" = "--windows" ]; then
-  paquets+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 dpkg-dev)
-fi
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive

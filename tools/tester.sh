@@ -5,22 +5,25 @@
 #   tools/tester.sh --debug   Debug (JUCE's assertions on), in build-debug/
 #   tools/tester.sh --asan    AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
 #   tools/tester.sh --tsan    ThreadSanitizer, in build-tsan/
+#   tools/tester.sh --clang   Release built by clang, in build-clang/
 # JOBS=<n> sets how many compilations and tests run at once (default: one per core).
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 dossier=build
 type=Release
 drapeaux=""
+paquets=()
 case "${1:-}" in
   "") ;;
   --debug) dossier=build-debug; type=Debug ;;
   --asan) dossier=build-asan; drapeaux="-g -fsanitize=address,undefined -fno-omit-frame-pointer" ;;
   --tsan) dossier=build-tsan; drapeaux="-g -fsanitize=thread" ;;
-  *) echo "usage: $0 [--debug | --asan | --tsan]" >&2; exit 2 ;;
+  --clang) dossier=build-clang; paquets=(clang); export CC=clang CXX=clang++ ;;
+  *) echo "usage: $0 [--debug | --asan | --tsan | --clang]" >&2; exit 2 ;;
 esac
 jobs=${JOBS:-$(nproc)}
 
-bash "$racine/tools/dependances.sh"
+bash "$racine/tools/dependances.sh" "${paquets[@]}"
 cmake -S "$racine" -B "$racine/$dossier" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
   -DCMAKE_C_FLAGS="$drapeaux" -DCMAKE_CXX_FLAGS="$drapeaux" \
   -DCMAKE_EXE_LINKER_FLAGS="$drapeaux" -DCMAKE_SHARED_LINKER_FLAGS="$drapeaux" \

@@ -215,7 +215,9 @@ TEST (FiltreVariable, ReponseDeButterworth)
             EXPECT_NEAR (std::abs (hb), 1 / std::sqrt (1 + W * W * W * W), 1e-9) << fc << " Hz at " << fr;
             EXPECT_NEAR (std::abs (hh), W * W / std::sqrt (1 + W * W * W * W), 1e-9) << fc << " Hz at " << fr;
             if (fr == fc)
+            {
                 EXPECT_NEAR (std::abs (hb), std::sqrt (0.5), 1e-9);
+            }
         }
     }
 }

@@ -1,31 +1,34 @@
+#pragma once
+
 // The control-rate update, every 32 samples: the smoothed control values,
 // the dry/wet and width targets, the geometry and pre-delay changes, the
 // input filter and decay filter coefficients, the rotor renormalisation and
-// the ducking target.
-#include "engine/MoteurReverbe.h"
+// the ducking target. Included by the sample loop only (TraitementSignal.cpp),
+// so that each version of the loop holds its own copy of the update, built
+// for the same instruction set.
 
 #include "engine/Controles.h"
 #include "engine/Decroissance.h"
+#include "engine/MoteurReverbe.h"
 #include "engine/Outils.h"
 
 #include <algorithm>
 #include <cmath>
 
-using namespace moteur;
-
-namespace
+namespace moteur
 {
-bool ciblesAtteintes (const double* lisses, const double* cibles)
+inline bool ciblesAtteintes (const double* lisses, const double* cibles)
 {
     for (int i = 0; i < controle::nombre; ++i)
         if (! cibleAtteinte (lisses[i], cibles[i]))
             return false;
     return true;
 }
-} // namespace
+} // namespace moteur
 
-void MoteurReverbe::calculerDecroissance()
+inline void MoteurReverbe::calculerDecroissance()
 {
+    using namespace moteur;
     const double fs = frequence;
     const double T = std::exp (lisses[controle::logDuree]);
     const double mG = lisses[controle::multGraves];
@@ -64,8 +67,9 @@ void MoteurReverbe::calculerDecroissance()
 }
 
 
-void MoteurReverbe::mettreAJour (bool premier)
+inline void MoteurReverbe::mettreAJour (bool premier)
 {
+    using namespace moteur;
     static_assert (sizeof lisses / sizeof lisses[0] == controle::nombre, "one smoothed value per index");
     static_assert (sizeof cibles / sizeof cibles[0] == controle::nombre, "one target per index");
     const ProfilType& row = profilType (reglages.type);
