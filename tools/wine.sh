@@ -39,6 +39,9 @@ fi
 # Its error output is passed on once it ends (a process substitution could
 # still be writing when this script returns).
 erreurs=$(mktemp)
+# One server stays up across the many short programs of a test run: a program
+# started while the previous one's server shuts down can fail silently.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
 wine "$@" 2>"$erreurs" | tr -d '\r'
 rc=${PIPESTATUS[0]}
 tr -d '\r' < "$erreurs" >&2

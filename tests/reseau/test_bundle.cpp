@@ -101,6 +101,17 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
     EXPECT_TRUE (sortie.contains ("parametre 9 \"Mix\"")) << sortie;
 }
 
+// The console leader with one argument; on Linux pointed at a display that
+// does not exist (JUCE would fall back to ":0").
+static juce::StringArray commandeChef (const juce::String& argument)
+{
+   #if JUCE_WINDOWS
+    return { CHEMIN_CHEF, argument };
+   #else
+    return { "/usr/bin/env", "DISPLAY=:7913", CHEMIN_CHEF, argument };
+   #endif
+}
+
 // The console leader refuses a port it cannot parse or use, and says so.
 TEST (ChefConsole, PortIllisibleOuPris)
 {
@@ -119,7 +130,7 @@ TEST (ChefConsole, PortIllisibleOuPris)
     for (const auto& c : cas)
     {
         juce::ChildProcess chef;
-        ASSERT_TRUE (chef.start (juce::StringArray { "/usr/bin/env", "DISPLAY=:7913", CHEMIN_CHEF, c.argument }));
+        ASSERT_TRUE (chef.start (commandeChef (c.argument)));
         ASSERT_TRUE (chef.waitForProcessToFinish (10000)) << c.argument;
         const auto sortie = chef.readAllProcessOutput();
         EXPECT_NE (chef.getExitCode(), 0u) << c.argument;
@@ -128,7 +139,7 @@ TEST (ChefConsole, PortIllisibleOuPris)
 
     // A free port is listened on and reported.
     juce::ChildProcess chef;
-    ASSERT_TRUE (chef.start (juce::StringArray { "/usr/bin/env", "DISPLAY=:7913", CHEMIN_CHEF, "--port=" + juce::String (base + 1) }));
+    ASSERT_TRUE (chef.start (commandeChef ("--port=" + juce::String (base + 1))));
     std::unique_ptr<essais::Prise> membre;
     EXPECT_TRUE (attendreQue ([&] { membre = essais::connecter (base + 1); return membre != nullptr; }, 5000));
 
