@@ -23,8 +23,8 @@ std::unique_ptr<ReverbeEditor::Synchro> ReverbeEditor::creerSynchro (juce::Range
     return pilule;
 }
 
-ReverbeEditor::Synchro::Synchro (juce::RangedAudioParameter& synchro)
-    : attache (synchro, [this] (float v)
+ReverbeEditor::Synchro::Synchro (juce::RangedAudioParameter& parametre)
+    : attache (parametre, [this] (float v)
                {
                    choix = juce::jlimit (0, 5, juce::roundToInt (v));
                    repaint();

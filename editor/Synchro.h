@@ -9,7 +9,7 @@
 class ReverbeEditor::Synchro : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    explicit Synchro (juce::RangedAudioParameter& synchro);
+    explicit Synchro (juce::RangedAudioParameter& parametre);
     ~Synchro() override;
 
     void mouseEnter (const juce::MouseEvent&) override;

@@ -42,13 +42,13 @@ void ReverbeProcessor::FilMesures::run()
         wait (periode);
 
         const auto maintenant = juce::Time::getMillisecondCounterHiRes();
-        const auto crete = p.crete.exchange (0.0f);
-        const auto sommeEntree = p.sommeEntree.exchange (0.0);
-        const auto sommeReverbe = p.sommeReverbe.exchange (0.0);
-        const auto sommeDucking = p.sommeDucking.exchange (0.0);
+        const auto creteLue = p.crete.exchange (0.0f);
+        const auto entree = p.sommeEntree.exchange (0.0);
+        const auto reverbe = p.sommeReverbe.exchange (0.0);
+        const auto ducking = p.sommeDucking.exchange (0.0);
         const auto n = p.nombreEchantillons.exchange (0);
 
         if (p.membre.connecte && maintenant - p.dernierSignalMs.load() < signalRecent && n > 0)
-            p.membre.envoyer (messageMesures (crete, sommeEntree, sommeReverbe, sommeDucking, n, p.tempo.load()));
+            p.membre.envoyer (messageMesures (creteLue, entree, reverbe, ducking, n, p.tempo.load()));
     }
 }

@@ -63,6 +63,10 @@ struct TeteFixe : juce::AudioPlayHead
 };
 } // namespace
 
+// clang declares the sized forms of delete only with -fsized-deallocation.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wmissing-prototypes"
+#endif
 void* operator new (std::size_t t) { return allouer (t); }
 void* operator new[] (std::size_t t) { return allouer (t); }
 void* operator new (std::size_t t, const std::nothrow_t&) noexcept

@@ -14,6 +14,11 @@
 #endif
 
 #if HOTE_COMPTAGE
+// These definitions replace the C library's own: its declarations of them
+// carry attributes that a replacement cannot repeat, so none is included.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wmissing-prototypes"
+#endif
 #include <cerrno>
 #include <cstddef>
 #include <dlfcn.h>
