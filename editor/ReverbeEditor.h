@@ -52,18 +52,42 @@ public:
         float rayon = 0.0f;
     };
 
-    // The cached window background: the decoded texture and the textured
-    // picture with the cards' shadows at the window's physical pixel size.
+    static constexpr int largeurFenetre = 1000, hauteurFenetre = 716;
+
+    // The cards of a window this wide, in the order the background draws
+    // their shadows: the four type tabs, the display, the knob panel, the
+    // Auto button.
+    static std::vector<Carte> cartesDuFond (int largeur);
+
+    // The window's background at pw x ph physical pixels: the texture scaled
+    // to fill it (flat grey if the texture is invalid) and the cards'
+    // shadows. Any thread: it draws into an image of its own.
+    static juce::Image construireFond (const juce::Image& texture, int pw, int ph, float echelle,
+                                       const std::vector<Carte>& cartes);
+
+    // The window's background as this editor shows it: the textured picture
+    // with the cards' shadows at the window's physical pixel size, shared by
+    // every editor of the process (editor/Prechauffage.h); the decoded
+    // texture is held only by an editor that had to build a background.
     struct CacheFond
     {
-        const void* donnees = nullptr;
+        const void* donnees = nullptr; // the texture's data
         int taille = 0;
         juce::Image textureDecodee;
         juce::Image imageFond;
         std::vector<Carte> cartes;
     };
 
+    // Made before every part of the window: JUCE's font list and the window's
+    // background are ready, made here or waited for while the processor's
+    // warm-up makes them (editor/Prechauffage.h).
+    struct Preparation
+    {
+        Preparation();
+    };
+
     // Declaration order is construction order (destruction runs backwards).
+    Preparation preparation;
     ReverbeProcessor& processeur;
     std::unique_ptr<Ecran> ecran;
     std::unique_ptr<Types> types;

@@ -1,0 +1,105 @@
+// The editor's process-wide warm-up: started by the first processor, it makes
+// JUCE's font list, the decoded texture and the window's background off the
+// message thread, so that the first window of the process builds none of
+// them. Each case runs in a process of its own under CTest (a fresh warm-up);
+// run together in one process they still hold.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "editor/Prechauffage.h"
+#include "editor/ReverbeEditor.h"
+#include "editor/Theme.h"
+#include "plugin/ReverbeProcessor.h"
+
+namespace
+{
+using velmora::editeur::toutEstPret;
+
+// Waits for the warm-up to finish, 60 s at most (a loaded machine).
+bool attendrePret()
+{
+    const auto fin = juce::Time::getMillisecondCounter() + 60000;
+    while (! toutEstPret())
+    {
+        if (juce::Time::getMillisecondCounter() > fin)
+            return false;
+        juce::Thread::sleep (5);
+    }
+    return true;
+}
+
+bool memesPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+// With the processor made a moment before, the first window takes the
+// background the warm-up built (it decodes nothing), and that background has
+// the pixels the message thread would have drawn.
+TEST (Prechauffage, LaPremiereFenetreTrouveToutPret)
+{
+    ReverbeProcessor processeur;
+    ASSERT_TRUE (attendrePret());
+
+    ReverbeEditor e (processeur);
+    e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    ASSERT_EQ (e.fondEnCache->imageFond.getWidth(), ReverbeEditor::largeurFenetre);
+    EXPECT_TRUE (e.fondEnCache->textureDecodee.isNull()); // this window built nothing
+
+    const auto cartes = ReverbeEditor::cartesDuFond (ReverbeEditor::largeurFenetre);
+    EXPECT_EQ (e.fondEnCache->imageFond,
+               velmora::editeur::fond (ReverbeEditor::largeurFenetre, ReverbeEditor::hauteurFenetre, 1.0f, cartes));
+    const auto ici = ReverbeEditor::construireFond (velmora::editeur::texture(), ReverbeEditor::largeurFenetre,
+                                                    ReverbeEditor::hauteurFenetre, 1.0f, cartes);
+    EXPECT_TRUE (memesPixels (e.fondEnCache->imageFond, ici));
+}
+
+// Instances made and destroyed at once while the warm-up runs: none waits
+// longer than the piece being made, nothing crashes, and what a destroyed
+// warm-up left undone is made by the next one. Fonts are used on this thread
+// meanwhile: they wait for the one font list rather than build a second.
+TEST (Prechauffage, InstancesDetruitesPendantLeTravail)
+{
+    double pire = 0.0;
+    for (int i = 0; i < 12; ++i)
+    {
+        auto p = std::make_unique<ReverbeProcessor>();
+        if (i % 3 == 1)
+        {
+            EXPECT_GT (largeurTexte (police (12.0f), "Orvane"), 10.0f);
+        }
+        const auto debut = juce::Time::getMillisecondCounterHiRes();
+        p.reset();
+        pire = juce::jmax (pire, juce::Time::getMillisecondCounterHiRes() - debut);
+    }
+    EXPECT_LT (pire, 10000.0); // one piece at most, on a loaded machine
+
+    ReverbeProcessor processeur;
+    ASSERT_TRUE (attendrePret());
+    ReverbeEditor e (processeur);
+    const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getWidth(), ReverbeEditor::largeurFenetre);
+    EXPECT_EQ (juce::Font (police (12.0f)).getTypefacePtr()->getName(),
+               juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain).getTypefacePtr()->getName());
+}
+
+// A window opened right after its processor is made waits for what the
+// warm-up has not finished (or makes it), and shows the same window.
+TEST (Prechauffage, FenetreOuverteAussitot)
+{
+    ReverbeProcessor processeur;
+    ReverbeEditor e (processeur);
+    const auto aussitot = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    ASSERT_TRUE (attendrePret());
+    EXPECT_TRUE (memesPixels (aussitot, ReverbeEditor (processeur).createComponentSnapshot (e.getLocalBounds(), true, 1.0f)));
+}
