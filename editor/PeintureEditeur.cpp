@@ -69,7 +69,9 @@ void ReverbeEditor::paint (juce::Graphics& g)
 juce::Image ReverbeEditor::construireFond (const juce::Image& texture, int pw, int ph, float s,
                                            const std::vector<Carte>& cartes)
 {
-    juce::Image image (juce::Image::RGB, pw, ph, false, juce::NativeImageType());
+    // Cleared: the texture's edge pixels are blended with what is under
+    // them, and memory reused from an earlier image would show through.
+    juce::Image image (juce::Image::RGB, pw, ph, true, juce::NativeImageType());
     juce::Graphics gi (image);
     if (texture.isValid())
     {

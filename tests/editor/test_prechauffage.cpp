@@ -64,6 +64,25 @@ TEST (Prechauffage, LaPremiereFenetreTrouveToutPret)
     EXPECT_TRUE (memesPixels (e.fondEnCache->imageFond, ici));
 }
 
+// The background's pixels do not depend on what the memory it is drawn in
+// held before: built again in memory just freed, it is the same.
+TEST (Prechauffage, FondToujoursLeMeme)
+{
+    const auto cartes = ReverbeEditor::cartesDuFond (ReverbeEditor::largeurFenetre);
+    const auto construire = [&] {
+        return ReverbeEditor::construireFond (velmora::editeur::texture(), ReverbeEditor::largeurFenetre,
+                                              ReverbeEditor::hauteurFenetre, 1.0f, cartes);
+    };
+    const auto premier = construire();
+    for (int i = 0; i < 3; ++i)
+    {
+        // Memory of the window's size, filled and freed, for the next build to reuse.
+        juce::Image (juce::Image::RGB, ReverbeEditor::largeurFenetre, ReverbeEditor::hauteurFenetre, false)
+            .clear ({ 0, 0, ReverbeEditor::largeurFenetre, ReverbeEditor::hauteurFenetre }, juce::Colours::white);
+        EXPECT_TRUE (memesPixels (construire(), premier)) << i;
+    }
+}
+
 // Instances made and destroyed at once while the warm-up runs: none waits
 // longer than the piece being made, nothing crashes, and what a destroyed
 // warm-up left undone is made by the next one. Fonts are used on this thread
