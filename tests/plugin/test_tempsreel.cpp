@@ -161,9 +161,9 @@ TEST (TempsReel, AucuneAllocationDansLeBloc)
 // Blocks that deliver a host's parameter change are counted apart: there
 // JUCE's parameter classes notify their listeners under locks of their own,
 // and with the editor open JUCE's parameter attachments post a message to
-// the message thread, which JUCE's Linux message queue stores in an array
-// that it grows and shrinks (Windows posts without it). Those blocks must
-// not touch the heap with the editor closed.
+// the message thread, which JUCE's message queue stores in an array that it
+// grows and shrinks (on Linux and on Windows alike). Those blocks must not
+// touch the heap with the editor closed.
 namespace
 {
 struct Cas
@@ -183,7 +183,7 @@ juce::int64 champ (const juce::String& ligne, const char* cle)
 juce::StringArray lancerHote (bool editeur, juce::String& sortie)
 {
     juce::StringArray commande;
-   #if ! JUCE_WINDOWS // there the window opens on Wine's own display driver
+   #if ! JUCE_WINDOWS // there the host, in this program's Wine session, opens it on this program's display
     if (editeur)
         commande.addArray ({ "sh", ORVANE_XVFB_PRIVE });
    #endif
