@@ -97,8 +97,10 @@ int main (int argc, char** argv)
             break;
         }
 
+   #if ! JUCE_WINDOWS
     if (std::getenv ("DISPLAY") == nullptr)
         setenv ("DISPLAY", ":-1", 0); // offscreen: the window is painted into an image
+   #endif
 #if defined(__linux__)
     // A host that shows windows has the X libraries loaded, and so has the
     // VST3 module's JUCE from its start. Offscreen, JUCE finds no X server
