@@ -5,11 +5,11 @@
 //   ouverture:         every later window.
 //
 // By default the first window opens as a host opens it: the plug-in was
-// loaded a moment before, so its warm-up has finished and the messages it
-// posted have been handled (in the VST3 module on Linux, by JUCE's own
-// plug-in message thread; here by this thread, before the timing). With
-// --sans_attente the window opens right after the processor is made, and
-// waits for what its warm-up has not finished yet.
+// loaded a moment before, so its warm-up thread has finished and the work it
+// posted to the message thread is done (in the VST3 module on Linux, by
+// JUCE's own plug-in message thread; here by this thread, before the
+// timing). With --sans_attente the window opens right after the processor is
+// made, and waits for (or does) what is not done yet.
 
 #include <cstdlib>
 #include <cstring>
@@ -69,15 +69,13 @@ void ouverture (benchmark::State& etat)
 }
 
 // The moment between loading the plug-in and opening its window: the
-// warm-up finishes (30 s at most) and the messages waiting are handled.
+// messages waiting are handled and the warm-up finishes (30 s at most).
 void attendreCommeUnHote()
 {
     const auto fin = juce::Time::getMillisecondCounter() + 30000;
     while (! velmora::editeur::toutEstPret() && juce::Time::getMillisecondCounter() < fin)
-        juce::Thread::sleep (5);
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
 }
 } // namespace
 

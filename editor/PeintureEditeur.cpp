@@ -67,7 +67,7 @@ void ReverbeEditor::paint (juce::Graphics& g)
 }
 
 juce::Image ReverbeEditor::construireFond (const juce::Image& texture, int pw, int ph, float s,
-                                           const std::vector<Carte>& cartes)
+                                           const std::vector<Carte>& cartes, const std::function<bool()>& continuer)
 {
     // Cleared: the texture's edge pixels are blended with what is under
     // them, and memory reused from an earlier image would show through.
@@ -89,6 +89,8 @@ juce::Image ReverbeEditor::construireFond (const juce::Image& texture, int pw, i
     const juce::DropShadow ombre (juce::Colours::black.withAlpha (0.42f), 20, { 0, 6 });
     for (const auto& carte : cartes)
     {
+        if (continuer && ! continuer())
+            return {};
         juce::Path chemin;
         chemin.addRoundedRectangle (carte.zone.getX(), carte.zone.getY(), carte.zone.getWidth(),
                                     carte.zone.getHeight(), carte.rayon);

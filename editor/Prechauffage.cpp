@@ -1,7 +1,7 @@
 #include "editor/Prechauffage.h"
 
 #include <algorithm>
-#include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -10,21 +10,17 @@
 
 #include "RessourcesOrvane.h"
 
-// Why each piece may be made off the message thread (JUCE 7):
-// - The font list (Linux): juce::Font::findAllTypefaceNames builds JUCE's
-//   FTTypefaceList, which scans the font folders with a FreeType library of
-//   its own. Nothing of it is shared with other threads while it is built,
-//   except its singleton pointer, which is not guarded: a second thread
-//   asking for it meanwhile would build a second list. So every thread that
-//   uses fonts first passes assurerPolices, which waits for the one build.
-//   No typeface is made here: JUCE's typeface cache asks the look-and-feel,
-//   which reaches juce::Desktop, a message-thread object.
+// Why each image may be made off the message thread (JUCE 7):
 // - The texture: decoding a JPEG from memory uses a decoder of the call's
 //   own and makes a software image; JUCE keeps no state between calls.
 // - The backgrounds: drawing into an image of one's own with the software
 //   renderer touches no shared state (only text uses a shared glyph cache,
 //   and none is drawn); images are reference-counted atomically, so the
 //   result can be handed to another thread.
+// JUCE's font list is not one of them: JUCE builds it unguarded on first
+// use (two threads at once would build two), and the warm-up thread could
+// not be stopped in the middle of it, so a processor destroyed meanwhile
+// would wait for the whole scan. It is made on the message thread.
 namespace velmora::editeur
 {
 namespace
@@ -51,19 +47,17 @@ struct Commun : juce::DeletedAtShutdown
     Etape decodage = Etape::aFaire;
     juce::Image textureDecodee;
     std::vector<Fond> fonds;
-    bool bureauDemande = false;
+    bool messagePoste = false; // the font list and juce::Desktop asked of the message thread
 };
 
 std::mutex verrou; // guards `commun` and all it holds
 std::condition_variable changement; // notified when a piece is ready or given up
 Commun* commun = nullptr;
-std::atomic<bool> policesFaites { false }; // read without the lock by assurerPolices
 
 Commun::~Commun()
 {
     const std::lock_guard<std::mutex> l (verrou);
     commun = nullptr;
-    policesFaites.store (false);
 }
 
 Commun& etat (std::unique_lock<std::mutex>&)
@@ -118,20 +112,6 @@ const std::vector<ReverbeEditor::Carte>& cartesFenetre()
 }
 } // namespace
 
-void assurerPolices()
-{
-    if (policesFaites.load (std::memory_order_acquire))
-        return;
-    std::unique_lock<std::mutex> l (verrou);
-    uneFois (l, &Commun::polices, [] {
-       #if JUCE_LINUX || JUCE_BSD
-        juce::Font::findAllTypefaceNames(); // builds the list (the scan of every font file)
-       #endif
-        return true;
-    });
-    policesFaites.store (true, std::memory_order_release);
-}
-
 juce::Image texture()
 {
     std::unique_lock<std::mutex> l (verrou);
@@ -149,7 +129,11 @@ juce::Image texture()
     return etat (l).textureDecodee;
 }
 
-juce::Image fond (int pw, int ph, float echelle, const std::vector<ReverbeEditor::Carte>& cartes, bool* construit)
+namespace
+{
+// fond, giving up between two shadows when `continuer` says so (a null image).
+juce::Image fond (int pw, int ph, float echelle, const std::vector<ReverbeEditor::Carte>& cartes, bool* construit,
+                  const std::function<bool()>& continuer)
 {
     if (construit != nullptr)
         *construit = false;
@@ -170,16 +154,16 @@ juce::Image fond (int pw, int ph, float echelle, const std::vector<ReverbeEditor
     etat (l).fonds.push_back ({ pw, ph, echelle, cartes, {}, false });
     l.unlock();
     const auto source = texture();
-    const auto image = ReverbeEditor::construireFond (source, pw, ph, echelle, cartes);
+    const auto image = ReverbeEditor::construireFond (source, pw, ph, echelle, cartes, continuer);
     if (construit != nullptr)
-        *construit = true;
+        *construit = image.isValid();
 
     l.lock();
     auto& c = etat (l);
     const auto f = trouver (c, pw, ph, echelle, cartes);
     if (f == c.fonds.end())
         return image;
-    if (source.isValid())
+    if (source.isValid() && image.isValid())
     {
         f->image = image;
         f->pret = true;
@@ -189,18 +173,29 @@ juce::Image fond (int pw, int ph, float echelle, const std::vector<ReverbeEditor
     }
     else
     {
-        c.fonds.erase (f); // a texture that did not decode is tried again by the next window
+        c.fonds.erase (f); // given up, or a texture that did not decode: tried again by the next window
     }
     changement.notify_all();
     return image;
 }
+} // namespace
+
+juce::Image fond (int pw, int ph, float echelle, const std::vector<ReverbeEditor::Carte>& cartes, bool* construit)
+{
+    return fond (pw, ph, echelle, cartes, construit, {});
+}
 
 namespace
 {
-bool toutEstPret (Commun& c)
+bool imagesPretes (Commun& c)
 {
     const auto f = trouver (c, ReverbeEditor::largeurFenetre, ReverbeEditor::hauteurFenetre, 1.0f, cartesFenetre());
-    return c.polices == Etape::faite && c.decodage == Etape::faite && f != c.fonds.end() && f->pret;
+    return c.decodage == Etape::faite && f != c.fonds.end() && f->pret;
+}
+
+bool toutEstPret (Commun& c)
+{
+    return imagesPretes (c) && c.polices == Etape::faite;
 }
 } // namespace
 
@@ -217,9 +212,12 @@ std::shared_ptr<Prechauffage> Prechauffage::lancer()
 
     std::unique_lock<std::mutex> l (verrou);
     auto& c = etat (l);
-    const bool demanderBureau = ! std::exchange (c.bureauDemande, true);
+    const bool poster = ! std::exchange (c.messagePoste, true);
+   #if ! (JUCE_LINUX || JUCE_BSD)
+    c.polices = Etape::faite; // nothing to make ahead elsewhere
+   #endif
     auto p = enCours.lock();
-    const bool nouveau = p == nullptr && ! toutEstPret (c);
+    const bool nouveau = p == nullptr && ! imagesPretes (c);
     if (nouveau)
     {
         p.reset (new Prechauffage());
@@ -228,16 +226,23 @@ std::shared_ptr<Prechauffage> Prechauffage::lancer()
     l.unlock();
 
    #if JUCE_LINUX || JUCE_BSD
-    // juce::Desktop is made on the message thread, and making it takes a
-    // while on Linux: the X libraries, and the dark-mode query, which starts
-    // a gsettings process and waits for it when the X server publishes no
-    // theme. In the VST3 module, until a window is open, the message thread
-    // is JUCE's own plug-in thread, not the host's: made from there, the
-    // host never waits for it.
-    if (demanderBureau)
-        juce::MessageManager::callAsync ([] { juce::Desktop::getInstance(); });
+    // Made on the message thread, each a while on Linux: JUCE's font list
+    // (the scan of every font file) and juce::Desktop (the X libraries, and
+    // the dark-mode query, which starts a gsettings process and waits for it
+    // when the X server publishes no theme). In the VST3 module, until a
+    // window is open, the message thread is JUCE's own plug-in thread, not
+    // the host's: made from there, the host never waits for them; a window
+    // the host opens meanwhile is built under the message-manager lock,
+    // after them.
+    if (poster)
+        juce::MessageManager::callAsync ([] {
+            juce::Font::findAllTypefaceNames();
+            juce::Desktop::getInstance();
+            std::unique_lock<std::mutex> m (verrou);
+            etat (m).polices = Etape::faite;
+        });
    #else
-    juce::ignoreUnused (demanderBureau);
+    juce::ignoreUnused (poster);
    #endif
 
     if (nouveau)
@@ -256,12 +261,10 @@ Prechauffage::~Prechauffage()
 
 void Prechauffage::run()
 {
-    assurerPolices();
-    if (threadShouldExit())
-        return;
     texture();
     if (threadShouldExit())
         return;
-    fond (ReverbeEditor::largeurFenetre, ReverbeEditor::hauteurFenetre, 1.0f, cartesFenetre());
+    fond (ReverbeEditor::largeurFenetre, ReverbeEditor::hauteurFenetre, 1.0f, cartesFenetre(), nullptr,
+          [this] { return ! threadShouldExit(); });
 }
 } // namespace velmora::editeur

@@ -8,12 +8,12 @@
 #include "editor/ReverbeEditor.h"
 
 // What every editor of the process shares, made once per process (until
-// JUCE shuts down) rather than by the first window on the message thread:
-// JUCE's list of the system's fonts, the background texture decoded, and the
-// shaded backgrounds. Each piece is made by whichever thread needs it first;
-// a thread that needs it while another makes it waits for that one. A
-// processor starts a warm-up thread that makes them all before the first
-// window opens, so that the window only waits for what is not ready yet.
+// JUCE shuts down) rather than by the first window: the background texture
+// decoded and the shaded backgrounds, made by whichever thread needs them
+// first (another thread needing one meanwhile waits for it); and on Linux
+// JUCE's list of the system's fonts and juce::Desktop. The first processor
+// starts a warm-up thread for the images and posts the rest to the message
+// thread, so that the first window finds them made.
 namespace velmora::editeur
 {
 class Prechauffage : private juce::Thread
@@ -30,11 +30,6 @@ private:
     void run() override;
 };
 
-// Returns once JUCE's font list exists (made here if nobody is making it).
-// Every thread that may draw or measure text calls it first: the list is
-// not built safely by two threads at once.
-void assurerPolices();
-
 // The background texture, decoded once; invalid if it does not decode (the
 // next call tries again).
 juce::Image texture();
@@ -45,7 +40,7 @@ juce::Image texture();
 juce::Image fond (int pw, int ph, float echelle, const std::vector<ReverbeEditor::Carte>& cartes,
                   bool* construit = nullptr);
 
-// Whether the fonts, the texture and the window's background at scale 1 are
-// all ready.
+// Whether the texture, the window's background at scale 1 and (on Linux)
+// the font list and juce::Desktop are all made.
 bool toutEstPret();
 } // namespace velmora::editeur

@@ -6,7 +6,6 @@
 #include "editor/ConfigBoutons.h"
 #include "editor/BoutonAuto.h"
 #include "editor/Ecran.h"
-#include "editor/Prechauffage.h"
 #include "editor/Synchro.h"
 #include "editor/Textes.h"
 #include "editor/Types.h"
@@ -87,14 +86,6 @@ Zones zones (int W)
     return z;
 }
 } // namespace
-
-ReverbeEditor::Preparation::Preparation()
-{
-    // The background first: while the warm-up still scans the fonts, this
-    // thread builds it rather than waiting for each piece in turn.
-    velmora::editeur::fond (largeurFenetre, hauteurFenetre, 1.0f, cartesDuFond (largeurFenetre));
-    velmora::editeur::assurerPolices();
-}
 
 std::vector<ReverbeEditor::Carte> ReverbeEditor::cartesDuFond (int largeur)
 {

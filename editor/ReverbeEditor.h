@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,9 +65,12 @@ public:
 
     // The window's background at pw x ph physical pixels: the texture scaled
     // to fill it (flat grey if the texture is invalid) and the cards'
-    // shadows. Any thread: it draws into an image of its own.
+    // shadows. Any thread: it draws into an image of its own. `continuer`, if
+    // given, is asked before each shadow; a false answer gives up (a null
+    // image).
     static juce::Image construireFond (const juce::Image& texture, int pw, int ph, float echelle,
-                                       const std::vector<Carte>& cartes);
+                                       const std::vector<Carte>& cartes,
+                                       const std::function<bool()>& continuer = {});
 
     // The window's background as this editor shows it: the textured picture
     // with the cards' shadows at the window's physical pixel size, shared by
@@ -81,16 +85,7 @@ public:
         std::vector<Carte> cartes;
     };
 
-    // Made before every part of the window: JUCE's font list and the window's
-    // background are ready, made here or waited for while the processor's
-    // warm-up makes them (editor/Prechauffage.h).
-    struct Preparation
-    {
-        Preparation();
-    };
-
     // Declaration order is construction order (destruction runs backwards).
-    Preparation preparation;
     ReverbeProcessor& processeur;
     std::unique_ptr<Ecran> ecran;
     std::unique_ptr<Types> types;

@@ -1,7 +1,5 @@
 #include "editor/Theme.h"
 
-#include "editor/Prechauffage.h"
-
 namespace
 {
 constexpr std::array<juce::uint32, 40> motsSombres {
@@ -87,17 +85,13 @@ juce::Font policeTitre (float hauteur)
     return f;
 }
 
-// Every font of the editor is made here: whoever draws or measures with it
-// has waited for JUCE's font list.
 juce::Font police (float hauteur, int style)
 {
-    velmora::editeur::assurerPolices();
     return juce::Font (juce::Font::getDefaultSansSerifFontName(), hauteur, style);
 }
 
 juce::Font policeMono (float hauteur, int style)
 {
-    velmora::editeur::assurerPolices();
     return juce::Font (juce::Font::getDefaultMonospacedFontName(), hauteur, style);
 }
 

@@ -75,9 +75,7 @@ void initialiserPaletteSombre();
 void initialiserPaletteClaire();
 
 // Fonts, made on every call. The only places that build a juce::Font (with
-// the arrow's own font, below). They return once JUCE's font list exists
-// (editor/Prechauffage.h), so that nothing measures or draws text while it
-// is being built.
+// the arrow's own font, below).
 juce::Font policeTitre (float hauteur);                    // bold, extra kerning 0.16
 juce::Font police (float hauteur, int style = juce::Font::plain);
 juce::Font policeMono (float hauteur, int style = juce::Font::plain);

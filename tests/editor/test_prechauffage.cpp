@@ -1,8 +1,9 @@
-// The editor's process-wide warm-up: started by the first processor, it makes
-// JUCE's font list, the decoded texture and the window's background off the
-// message thread, so that the first window of the process builds none of
-// them. Each case runs in a process of its own under CTest (a fresh warm-up);
-// run together in one process they still hold.
+// The editor's process-wide warm-up: started by the first processor, it
+// decodes the texture and builds the window's background off the message
+// thread (and asks the message thread for JUCE's font list), so that the
+// first window of the process builds none of them. Each case runs in a
+// process of its own under CTest (a fresh warm-up); run together in one
+// process they still hold.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,14 +11,20 @@
 
 #include "editor/Prechauffage.h"
 #include "editor/ReverbeEditor.h"
-#include "editor/Theme.h"
 #include "plugin/ReverbeProcessor.h"
+
+namespace juce
+{
+// JUCE's own loop step (juce_events).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
 using velmora::editeur::toutEstPret;
 
-// Waits for the warm-up to finish, 60 s at most (a loaded machine).
+// Runs the message loop until the warm-up has finished, 60 s at most (a
+// loaded machine).
 bool attendrePret()
 {
     const auto fin = juce::Time::getMillisecondCounter() + 60000;
@@ -25,7 +32,8 @@ bool attendrePret()
     {
         if (juce::Time::getMillisecondCounter() > fin)
             return false;
-        juce::Thread::sleep (5);
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
     }
     return true;
 }
@@ -83,33 +91,29 @@ TEST (Prechauffage, FondToujoursLeMeme)
     }
 }
 
-// Instances made and destroyed at once while the warm-up runs: none waits
-// longer than the piece being made, nothing crashes, and what a destroyed
-// warm-up left undone is made by the next one. Fonts are used on this thread
-// meanwhile: they wait for the one font list rather than build a second.
+// Instances made and destroyed at once while the warm-up runs, some after a
+// moment: none waits longer than the piece being made, nothing crashes, and
+// what a stopped warm-up left undone is made by the next one.
 TEST (Prechauffage, InstancesDetruitesPendantLeTravail)
 {
     double pire = 0.0;
     for (int i = 0; i < 12; ++i)
     {
         auto p = std::make_unique<ReverbeProcessor>();
-        if (i % 3 == 1)
-        {
-            EXPECT_GT (largeurTexte (police (12.0f), "Orvane"), 10.0f);
-        }
+        juce::Thread::sleep (i % 4 * 15);
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
         pire = juce::jmax (pire, juce::Time::getMillisecondCounterHiRes() - debut);
     }
-    EXPECT_LT (pire, 10000.0); // one piece at most, on a loaded machine
+    EXPECT_LT (pire, 5000.0); // one piece at most, on a loaded machine
 
     ReverbeProcessor processeur;
     ASSERT_TRUE (attendrePret());
     ReverbeEditor e (processeur);
     const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getWidth(), ReverbeEditor::largeurFenetre);
-    EXPECT_EQ (juce::Font (police (12.0f)).getTypefacePtr()->getName(),
-               juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain).getTypefacePtr()->getName());
+    EXPECT_TRUE (juce::Font::findAllTypefaceNames().contains (
+        juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain).getTypefacePtr()->getName()));
 }
 
 // A window opened right after its processor is made waits for what the
