@@ -65,7 +65,7 @@ ReverbeEditor::Bouton::Bouton (juce::AudioProcessorValueTreeState& arbre, const 
     curseur.setMouseDragSensitivity (geo.glissement);
     curseur.onValueChange = [this] { repaint(); };
     addAndMakeVisible (curseur);
-    attache = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (arbre, identifiant, curseur);
+    attache = std::make_unique<AttacheParametre> (*parametre, curseur);
 
     // Only the slider square takes the mouse.
     setInterceptsMouseClicks (false, true);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "editor/AttacheParametre.h"
 #include "editor/ReverbeEditor.h"
 
 // A rotary knob drawn entirely by itself, with an invisible slider over the
@@ -24,7 +25,7 @@ public:
     std::function<juce::String()> texteRemplacement;
 
     juce::Slider curseur;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attache;
+    std::unique_ptr<AttacheParametre> attache;
 
     const juce::String libelle, texteMin, texteMax, legende;
     const bool grand;

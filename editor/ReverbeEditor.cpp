@@ -123,7 +123,7 @@ ReverbeEditor::ReverbeEditor (ReverbeProcessor& p)
     addAndMakeVisible (*synchro);
 
     interrupteur = std::make_unique<Interrupteur> (*processeur.arbre.getParameter ("toutwet"));
-    interrupteur->attache.sendInitialUpdate();
+    interrupteur->attache.montrerValeur();
     interrupteur->apresChangement = [this] { boutonMix->repaint(); };
     interrupteur->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     interrupteur->setTooltip (utf8 (bulleInterrupteur));
@@ -187,6 +187,7 @@ void ReverbeEditor::resized()
 int ReverbeEditor::actualiser()
 {
     int repeints = 0;
+    relireParametres();
 
     if (++compteurTics >= 30)
     {
@@ -230,6 +231,16 @@ int ReverbeEditor::actualiser()
         repeints |= repeintStatut;
     }
     return repeints;
+}
+
+void ReverbeEditor::relireParametres()
+{
+    types->attache.relire();
+    for (auto* b : { boutonDuree.get(), boutonPredelai.get(), boutonTaille.get(), boutonAigus.get(),
+                     boutonGraves.get(), boutonLargeur.get(), boutonDucking.get(), boutonMix.get() })
+        b->attache->relire();
+    synchro->attache.relire();
+    interrupteur->attache.relire();
 }
 
 bool ReverbeEditor::lienEtabli() const

@@ -44,6 +44,9 @@ public:
     // repainted, as a combination of these bits.
     enum Repeint { repeintStatut = 1, repeintPredelai = 2, repeintEcran = 4 };
     int actualiser();
+    // The part of the poll that shows in the tabs, knobs, pill and switch the
+    // parameter values that moved (their attachments read them only here).
+    void relireParametres();
 
     // A card whose shadow the background cache draws.
     struct Carte

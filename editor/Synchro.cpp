@@ -14,7 +14,7 @@ juce::String nomNote (int choix)
 std::unique_ptr<ReverbeEditor::Synchro> ReverbeEditor::creerSynchro (juce::RangedAudioParameter& synchro)
 {
     auto pilule = std::make_unique<Synchro> (synchro);
-    pilule->attache.sendInitialUpdate();
+    pilule->attache.montrerValeur();
     pilule->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     pilule->setTooltip (juce::String::fromUTF8 (
         "Sync : le Pre-Delay suit le tempo du morceau (une valeur de note : 1/32, 1/16…). Sur une "
@@ -68,7 +68,7 @@ void ReverbeEditor::Synchro::mouseUp (const juce::MouseEvent& e)
                                 juce::ModalCallbackFunction::create ([pilule] (int r)
                                 {
                                     if (pilule != nullptr && r > 0)
-                                        pilule->attache.setValueAsCompleteGesture ((float) (r - 1));
+                                        pilule->attache.reglerEnUnGeste ((float) (r - 1));
                                 }));
 }
 
@@ -125,7 +125,7 @@ void ReverbeEditor::Interrupteur::mouseUp (const juce::MouseEvent& e)
     // Only the box's band toggles; the title and the explanation take no click.
     const auto p = e.position;
     if (p.x >= 0.0f && p.x < (float) getWidth() && p.y >= 22.0f && p.y < 54.0f)
-        attache.setValueAsCompleteGesture (actif ? 0.0f : 1.0f);
+        attache.reglerEnUnGeste (actif ? 0.0f : 1.0f);
 }
 
 void ReverbeEditor::Interrupteur::paint (juce::Graphics& g)

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "editor/AttacheParametre.h"
 #include "editor/ReverbeEditor.h"
 
 // The "SYNC : " pill under the PRE-DELAY knob, bound to "synchro": a release
@@ -21,7 +22,7 @@ public:
     // values 1/128..1/8; the item of `choix` ticked.
     static juce::PopupMenu menu (int choix);
 
-    juce::ParameterAttachment attache;
+    AttacheParametre attache;
     int choix = 0;       // 0 = off, 1..5 = 1/128..1/8
     bool survol = false;
     // Called after each new value, for the owner to repaint the PRE-DELAY
@@ -32,7 +33,7 @@ public:
 };
 
 // The "100 % WET" switch, bound to "toutwet": a release on its box toggles it.
-// The editor builds it, then sends the attachment's initial update.
+// The editor builds it, then has the attachment show the current value.
 class ReverbeEditor::Interrupteur : public juce::Component, public juce::SettableTooltipClient
 {
 public:
@@ -44,7 +45,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    juce::ParameterAttachment attache;
+    AttacheParametre attache;
     bool actif = false;
     bool survol = false;
     // Called after each new value (the MIX knob follows actif); may be empty.

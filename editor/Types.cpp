@@ -28,7 +28,7 @@ juce::PathStrokeType traitArrondi (float epaisseur)
 std::unique_ptr<ReverbeEditor::Types> ReverbeEditor::creerTypes (juce::RangedAudioParameter& type)
 {
     auto types = std::make_unique<Types> (type);
-    types->attache.sendInitialUpdate();
+    types->attache.montrerValeur();
     types->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     types->setTooltip (juce::String::fromUTF8 (
         "Le Type, le caractère de la réverbe. ROOM : une petite pièce, proche et naturelle "
@@ -87,7 +87,7 @@ void ReverbeEditor::Types::mouseDown (const juce::MouseEvent& e)
     // The highlight moves when the parameter reports its new value.
     const int i = carteSous (e.position);
     if (i >= 0)
-        attache.setValueAsCompleteGesture ((float) i);
+        attache.reglerEnUnGeste ((float) i);
 }
 
 void ReverbeEditor::Types::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/AttacheParametre.h"
 #include "editor/ReverbeEditor.h"
 
 // The four reverb-type cards (ROOM, PLATE, HALL, VOCAL) bound to "type". The
@@ -19,7 +20,7 @@ public:
     int carteSous (juce::Point<float> p) const;
     float largeurCarte() const;
 
-    juce::ParameterAttachment attache;
+    AttacheParametre attache;
     int typeChoisi = 1;   // highlighted type 0..3
     int typeSurvole = -1; // card under the mouse, -1 for none
 

@@ -69,8 +69,10 @@ TEST_F (Composants, ongletsEnvoientUnGesteParPression)
     EXPECT_EQ (types->carteSous ({ 244.5f, 59.9f }), 1);
     EXPECT_EQ (types->carteSous ({ 967.9f, 59.9f }), 3);
 
-    // The host moves the highlight.
+    // The host moves the highlight, at the editor's next poll.
     proc.regler ("type", 3.0f);
+    EXPECT_EQ (types->typeChoisi, 1);
+    types->attache.relire();
     EXPECT_EQ (types->typeChoisi, 3);
 
     types->mouseMove (souris (*types, { 100.0f, 30.0f }));
@@ -100,6 +102,7 @@ TEST_F (Composants, ongletsEnImage)
     EXPECT_LE (ecart (image.getPixelAt (0, 30), mot (11).overlaidWith (mot (21).withAlpha (0.7f))), 8);
 
     proc.regler ("type", 0.0f);
+    types->attache.relire();
     const auto room = essai::photo (*types, "types_room");
     EXPECT_LE (ecart (room.getPixelAt (9, 1), mot (23)), 12);
     EXPECT_LE (ecart (room.getPixelAt (300, 2), mot (11)), 3);
@@ -126,6 +129,7 @@ TEST_F (Composants, boutonsParcourentLeurPlageAuGlisser)
         EXPECT_EQ (bouton->getComponentAt (bouton->getWidth() / 2, config.grand ? 104 : 58), &curseur);
 
         proc.regler (config.identifiant, plage.start);
+        bouton->attache->relire();
         EXPECT_DOUBLE_EQ (curseur.getValue(), plage.start); // the host moves the knob
 
         essai::Gestes gestes (parametre);
@@ -154,6 +158,7 @@ TEST_F (Composants, boutonsParcourentLeurPlageAuGlisser)
 
         // So does a click with Alt held.
         proc.regler (config.identifiant, plage.end);
+        bouton->attache->relire();
         const auto alt = souris (curseur, depart, 1, depart,
                                  juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
         curseur.mouseDown (alt);
@@ -178,6 +183,7 @@ TEST_F (Composants, boutonsEnImage)
     EXPECT_LE (ecart (image.getPixelAt (a.x, a.y), mot (21)), 2);
 
     proc.regler ("duree", 0.2f);
+    duree->attache->relire();
     image = essai::photo (*duree, "bouton_decay_minimum");
     EXPECT_LE (ecart (image.getPixelAt (a.x, a.y), mot (18)), 2);
     // The pointer turns neutral at the minimum: 0xFFF0F5FA along its line.
@@ -187,6 +193,7 @@ TEST_F (Composants, boutonsEnImage)
 
     // A dimmed knob: the arc no longer takes the accent colour.
     proc.regler ("duree", 1.8f);
+    duree->attache->relire();
     duree->remplacementActif = [] { return true; };
     image = essai::photo (*duree, "bouton_decay_terne");
     EXPECT_GT (ecart (image.getPixelAt (a.x, a.y), mot (21)), 40);
@@ -200,10 +207,13 @@ TEST_F (Composants, boutonsEnImage)
     image = essai::photo (*predelai, "bouton_predelai");
     EXPECT_LE (ecart (image.getPixelAt (b.x, b.y), mot (21)), 2);
     proc.regler ("synchro", 4.0f);
+    synchro->attache.relire();
     image = essai::photo (*predelai, "bouton_predelai_synchro");
     EXPECT_GT (ecart (image.getPixelAt (b.x, b.y), mot (21)), 40);
     proc.regler ("predelai", 0.0f);
     proc.regler ("synchro", 0.0f);
+    predelai->attache->relire();
+    synchro->attache.relire();
     image = essai::photo (*predelai, "bouton_predelai_minimum");
     EXPECT_LE (ecart (image.getPixelAt (b.x, b.y), mot (18)), 2);
 }
@@ -327,6 +337,9 @@ TEST_F (Composants, piluleSuitLHoteEtSeDessine)
     int changements = 0;
     pilule->apresChangement = [&] { ++changements; };
     proc.regler ("synchro", 3.0f);
+    EXPECT_EQ (changements, 0); // shown at the editor's next poll
+    pilule->attache.relire();
+    pilule->attache.relire();   // which finds nothing new
     EXPECT_EQ (pilule->choix, 3);
     EXPECT_EQ (changements, 1);
     image = essai::photo (*pilule, "synchro_1_32");
@@ -337,7 +350,7 @@ TEST_F (Composants, piluleSuitLHoteEtSeDessine)
 TEST_F (Composants, interrupteurBasculeDansLaBandeDeSaBoite)
 {
     ReverbeEditor::Interrupteur inter (proc.parametre ("toutwet"));
-    inter.attache.sendInitialUpdate();
+    inter.attache.montrerValeur();
     inter.setSize (144, 72);
     essai::Gestes gestes (proc.parametre ("toutwet"));
 
@@ -369,8 +382,10 @@ TEST_F (Composants, interrupteurBasculeDansLaBandeDeSaBoite)
     int changements = 0;
     inter.apresChangement = [&] { ++changements; };
     proc.regler ("toutwet", 0.0f);
+    inter.attache.relire();
     EXPECT_FALSE (inter.actif);
     proc.regler ("toutwet", 1.0f);
+    inter.attache.relire();
     EXPECT_TRUE (inter.actif);
     EXPECT_EQ (changements, 2);
 }
@@ -378,7 +393,7 @@ TEST_F (Composants, interrupteurBasculeDansLaBandeDeSaBoite)
 TEST_F (Composants, interrupteurEnImage)
 {
     ReverbeEditor::Interrupteur inter (proc.parametre ("toutwet"));
-    inter.attache.sendInitialUpdate();
+    inter.attache.montrerValeur();
     inter.setSize (144, 72);
 
     auto image = essai::photo (inter, "interrupteur_eteint");
@@ -386,6 +401,7 @@ TEST_F (Composants, interrupteurEnImage)
     EXPECT_LE (ecart (image.getPixelAt (12, 38), mot (1)), 2); // no halo
 
     proc.regler ("toutwet", 1.0f);
+    inter.attache.relire();
     image = essai::photo (inter, "interrupteur_en_service");
     EXPECT_LE (ecart (image.getPixelAt (20, 38), mot (21)), 2);
     EXPECT_GT (ecart (image.getPixelAt (12, 38), mot (1)), 10); // the halo

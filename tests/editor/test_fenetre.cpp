@@ -181,9 +181,10 @@ TEST_F (Fenetre, PremierTicPuisRienSansChangement)
     EXPECT_EQ (e.actualiser(), 0);
 }
 
-// The PRE-DELAY and MIX knobs show the pill's and the switch's new value at
-// once, whoever changed it; so does the display's pre-delay tag, also when
-// the note time equals the free pre-delay (the settings snapshot stays put).
+// The PRE-DELAY and MIX knobs show the pill's and the switch's new value as
+// soon as these show it, whoever changed it (at once for a click, at the next
+// poll for the host); so does the display's pre-delay tag, also when the note
+// time equals the free pre-delay (the settings snapshot stays put).
 TEST_F (Fenetre, BoutonsRemplacesRepeintsAuChangement)
 {
     ReverbeEditor e (processeur);
@@ -198,16 +199,17 @@ TEST_F (Fenetre, BoutonsRemplacesRepeintsAuChangement)
     predelai->entiers = mix->entiers = ecran->entiers = 0; // installing one repaints
 
     regler (processeur, "synchro", 4.0f);
+    EXPECT_EQ (e.actualiser() & ReverbeEditor::repeintEcran, 0);
     EXPECT_EQ (predelai->entiers, 1);
     EXPECT_EQ (ecran->entiers, 1);
     EXPECT_EQ (mix->entiers, 0);
     EXPECT_EQ (texteBouton (*e.boutonPredelai), "125 ms");
-    EXPECT_EQ (e.actualiser() & ReverbeEditor::repeintEcran, 0);
 
-    e.interrupteur->attache.setValueAsCompleteGesture (1.0f);
+    e.interrupteur->attache.reglerEnUnGeste (1.0f);
     EXPECT_EQ (mix->entiers, 1);
     EXPECT_EQ (texteBouton (*e.boutonMix), "100 %");
     regler (processeur, "toutwet", 0.0f);
+    e.actualiser();
     EXPECT_EQ (mix->entiers, 2);
     EXPECT_EQ (texteBouton (*e.boutonMix), "25 %");
     EXPECT_EQ (predelai->entiers, 1);

@@ -113,6 +113,7 @@ TEST_F (Polices, PiluleTexteEtFleche)
         SCOPED_TRACE (c.nom);
         auto& p = *processeur.arbre.getParameter ("synchro");
         p.setValueNotifyingHost (p.convertTo0to1 ((float) c.choix));
+        s->attache.relire();
         ASSERT_EQ (s->choix, c.choix);
         const auto image = pilule (*s, c.nom);
 
@@ -181,6 +182,7 @@ TEST_F (Polices, FlecheCommeCelleDeDejaVu)
     {
         auto& p = *processeur.arbre.getParameter ("synchro");
         p.setValueNotifyingHost (p.convertTo0to1 ((float) choix));
+        s->attache.relire();
         const auto image = pilule (*s, "pilule_" + juce::String (choix));
         const auto texte = "SYNC : " + (choix > 0 ? choixSynchro()[choix] : juce::String ("OFF"))
                          + juce::String::fromUTF8 ("  ▾");
@@ -221,7 +223,7 @@ TEST_F (Polices, FlecheCommeCelleDeDejaVu)
 TEST_F (Polices, InterrupteurTextesEtCouleurs)
 {
     ReverbeEditor::Interrupteur inter (*processeur.arbre.getParameter ("toutwet"));
-    inter.attache.sendInitialUpdate();
+    inter.attache.montrerValeur();
     inter.setSize (144, 72);
     struct Zone { juce::Rectangle<int> r; int mot; };
     for (bool actif : { false, true })
@@ -229,6 +231,7 @@ TEST_F (Polices, InterrupteurTextesEtCouleurs)
         SCOPED_TRACE (actif);
         auto& p = *processeur.arbre.getParameter ("toutwet");
         p.setValueNotifyingHost (actif ? 1.0f : 0.0f);
+        inter.attache.relire();
         const auto image = essai::photo (inter, actif ? "inter_texte_en_service" : "inter_texte_eteint");
         const auto fondCarte = image.getPixelAt (2, 18);
         const auto fondBoite = image.getPixelAt (100, 26);

@@ -61,7 +61,7 @@ TEST (Textes, remplacementsDePreDelayEtMix)
 
     synchro = ReverbeEditor::creerSynchro (proc.parametre ("synchro"));
     interrupteur = std::make_unique<ReverbeEditor::Interrupteur> (proc.parametre ("toutwet"));
-    interrupteur->attache.sendInitialUpdate();
+    interrupteur->attache.montrerValeur();
 
     struct Cas { int choix; double tempo; const char* attendu; };
     const Cas cas[] = {
@@ -73,6 +73,7 @@ TEST (Textes, remplacementsDePreDelayEtMix)
     for (const auto& k : cas)
     {
         proc.regler ("synchro", (float) k.choix);
+        synchro->attache.relire();
         tempo = k.tempo;
         EXPECT_EQ (predelai->remplacementActif(), k.choix > 0) << k.choix << " @ " << k.tempo;
         EXPECT_EQ (predelai->texteRemplacement(), k.attendu) << k.choix << " @ " << k.tempo;
@@ -85,9 +86,11 @@ TEST (Textes, remplacementsDePreDelayEtMix)
     {
         proc.regler ("mix", valeur);
         proc.regler ("toutwet", 1.0f);
+        interrupteur->attache.relire();
         EXPECT_TRUE (mix->remplacementActif());
         EXPECT_EQ (mix->texteRemplacement(), "100 %");
         proc.regler ("toutwet", 0.0f);
+        interrupteur->attache.relire();
         EXPECT_FALSE (mix->remplacementActif());
         EXPECT_TRUE (mix->texteRemplacement().isEmpty());
     }

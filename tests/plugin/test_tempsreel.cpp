@@ -155,22 +155,21 @@ TEST (TempsReel, AucuneAllocationDansLeBloc)
 // settings and restores states, then does it all again with the editor open
 // and an Auto run. The host counts every heap call the audio thread makes
 // inside the process calls (operator new and the C functions alike) and
-// every lock or wait. The only lock allowed is the one the wrapper takes
-// around each block (the processor's callback lock), once a call.
-//
-// Blocks that deliver a host's parameter change are counted apart: there
-// JUCE's parameter classes notify their listeners under locks of their own,
-// and with the editor open JUCE's parameter attachments post a message to
-// the message thread, which JUCE's Linux message queue stores in an array
-// that it grows and shrinks (Windows posts without it). Those blocks must
-// not touch the heap with the editor closed.
+// every lock or wait. No block after the first touches the heap, the
+// editor open or not. The only lock allowed is the one the wrapper takes
+// around each block (the processor's callback lock), once a call, plus, in
+// the blocks that deliver a host's parameter change, the two that JUCE's
+// notification of a change takes (the parameter's listener lock, then the
+// parameter state's own for its listeners); nothing of the plug-in's adds
+// one, the editor's controls included, which read the parameters from the
+// message thread.
 namespace
 {
 struct Cas
 {
     juce::String nom;
-    juce::int64 blocs = 0, allocations = -1, liberations = -1, verrous = -1;
-    juce::int64 blocsReglage = -1, allocationsReglage = -1, liberationsReglage = -1;
+    juce::int64 blocs = 0, allocations = -1, liberations = -1, blocsReglage = -1;
+    juce::int64 verrous = -1, verrousReglage = -1, reglages = -1;
 };
 
 juce::int64 champ (const juce::String& ligne, const char* cle)
@@ -183,7 +182,7 @@ juce::int64 champ (const juce::String& ligne, const char* cle)
 juce::StringArray lancerHote (bool editeur, juce::String& sortie)
 {
     juce::StringArray commande;
-   #if ! JUCE_WINDOWS // there the window opens on Wine's own display driver
+   #if ! JUCE_WINDOWS // there the host, in this program's Wine session, opens it on this program's display
     if (editeur)
         commande.addArray ({ "sh", ORVANE_XVFB_PRIVE });
    #endif
@@ -216,10 +215,10 @@ std::vector<Cas> lireCas (const juce::StringArray& lignes)
             c.blocs = champ (l, "blocs");
             c.allocations = champ (l, "allocations");
             c.liberations = champ (l, "liberations");
-            c.verrous = champ (l, "verrous");
             c.blocsReglage = champ (l, "blocs_reglage");
-            c.allocationsReglage = champ (l, "allocations_reglage");
-            c.liberationsReglage = champ (l, "liberations_reglage");
+            c.verrous = champ (l, "verrous");
+            c.verrousReglage = champ (l, "verrous_reglage");
+            c.reglages = champ (l, "reglages");
             cas.push_back (c);
         }
     return cas;
@@ -242,24 +241,25 @@ void verifierHote (bool editeur)
     for (const auto& c : cas)
     {
         SCOPED_TRACE (c.nom);
-        EXPECT_GE (c.blocs, 20);
+        const auto autres = c.blocs - c.blocsReglage;
+        EXPECT_GE (autres, 20);
         EXPECT_EQ (c.allocations, 0);
         EXPECT_EQ (c.liberations, 0);
-        EXPECT_EQ (c.verrous, c.blocs);
+        EXPECT_EQ (c.verrous, autres);
         // The settings phases deliver their changes; the others deliver none.
         if (c.nom.endsWith (" types") || c.nom.endsWith (" reglages"))
         {
             EXPECT_GT (c.blocsReglage, 0);
+            EXPECT_GT (c.reglages, 0);
         }
         else
         {
             EXPECT_EQ (c.blocsReglage, 0);
         }
-        if (! editeur)
-        {
-            EXPECT_EQ (c.allocationsReglage, 0);
-            EXPECT_EQ (c.liberationsReglage, 0);
-        }
+        // A change reaches the plug-in once, on the audio thread or on the
+        // message thread, whichever comes first.
+        EXPECT_GE (c.verrousReglage, c.blocsReglage);
+        EXPECT_LE (c.verrousReglage, c.blocsReglage + 2 * c.reglages);
     }
     if (editeur)
     {

@@ -19,22 +19,20 @@ void attendre (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-// What the audio thread counted in its process calls. Blocks that may carry
-// a parameter change the host delivers (see FilAudio::ouvrirReglage) are
-// kept apart: JUCE's parameter classes notify their listeners on the thread
-// that delivers the change, under locks of their own, and with the editor
-// open its parameter attachments post a message to the message thread
-// from there.
+// What the audio thread counted in its process calls. The locks of the
+// blocks that may carry a parameter change the host delivers (see
+// FilAudio::ouvrirReglage) are kept apart: JUCE's parameter classes notify
+// their listeners on the thread that delivers the change, under locks of
+// their own.
 struct Bilan
 {
-    long long blocs = 0, allocations = 0, liberations = 0, verrous = 0;
-    long long blocsReglage = 0, allocationsReglage = 0, liberationsReglage = 0, verrousReglage = 0;
+    long long blocs = 0, allocations = 0, liberations = 0;
+    long long blocsReglage = 0, verrous = 0, verrousReglage = 0; // verrous: the other blocks'
 
     Bilan operator- (const Bilan& b) const
     {
-        return { blocs - b.blocs, allocations - b.allocations, liberations - b.liberations, verrous - b.verrous,
-                 blocsReglage - b.blocsReglage, allocationsReglage - b.allocationsReglage,
-                 liberationsReglage - b.liberationsReglage, verrousReglage - b.verrousReglage };
+        return { blocs - b.blocs, allocations - b.allocations, liberations - b.liberations,
+                 blocsReglage - b.blocsReglage, verrous - b.verrous, verrousReglage - b.verrousReglage };
     }
 };
 
@@ -79,7 +77,7 @@ public:
     // Dispatches messages until `n` more blocks are counted (at most 20 s).
     void laisserJouer (long long n)
     {
-        const auto blocs = [this] { const auto b = bilan(); return b.blocs + b.blocsReglage; };
+        const auto blocs = [this] { return bilan().blocs; };
         const auto but = blocs() + n;
         const auto limite = juce::Time::getMillisecondCounterHiRes() + 20000.0;
         while (blocs() < but && juce::Time::getMillisecondCounterHiRes() < limite)
@@ -123,9 +121,10 @@ private:
             if (k > 0)
             {
                 const std::lock_guard<std::mutex> garde (verrouBilan);
-                (reglage ? total.blocsReglage : total.blocs) += 1;
-                (reglage ? total.allocationsReglage : total.allocations) += apres.allocations - avant.allocations;
-                (reglage ? total.liberationsReglage : total.liberations) += apres.liberations - avant.liberations;
+                total.blocs += 1;
+                total.allocations += apres.allocations - avant.allocations;
+                total.liberations += apres.liberations - avant.liberations;
+                total.blocsReglage += reglage ? 1 : 0;
                 (reglage ? total.verrousReglage : total.verrous) += apres.verrous - avant.verrous;
             }
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -151,12 +150,12 @@ struct Configuration
     int bloc;
 };
 
-void imprimer (std::ostream& sortie, const juce::String& cas, const Bilan& b)
+void imprimer (std::ostream& sortie, const juce::String& cas, const Bilan& b, int reglages)
 {
     sortie << "cas " << cas << " blocs=" << b.blocs << " allocations=" << b.allocations
-           << " liberations=" << b.liberations << " verrous=" << b.verrous
-           << " blocs_reglage=" << b.blocsReglage << " allocations_reglage=" << b.allocationsReglage
-           << " liberations_reglage=" << b.liberationsReglage << " verrous_reglage=" << b.verrousReglage << std::endl;
+           << " liberations=" << b.liberations << " blocs_reglage=" << b.blocsReglage
+           << " verrous=" << b.verrous << " verrous_reglage=" << b.verrousReglage
+           << " reglages=" << reglages << std::endl;
 }
 
 
@@ -226,12 +225,14 @@ int essaiTempsReel (const juce::File& bundle, bool editeur, std::ostream& sortie
         instance->prepareToPlay (conf.frequence, conf.bloc);
 
         FilAudio audio (*instance, conf.canaux, conf.frequence, conf.bloc);
+        int reglages = 0; // the changes made in the current phase
         // A change goes to the plug-in's audio side in the next block and to
         // its controller from JUCE's 60 Hz dispatcher, which may send it back
         // once more: the window stays open for a few of those periods.
         const auto regler = [&] (const char* affectation)
         {
             audio.ouvrirReglage();
+            ++reglages;
             juce::String erreur;
             appliquerReglage (*instance, affectation, erreur);
             attendre (100);
@@ -242,9 +243,10 @@ int essaiTempsReel (const juce::File& bundle, bool editeur, std::ostream& sortie
         {
             audio.laisserJouer (1);
             const auto avant = audio.bilan();
+            reglages = 0;
             action();
             audio.laisserJouer (30);
-            imprimer (sortie, juce::String (conf.nom) + " " + nom, audio.bilan() - avant);
+            imprimer (sortie, juce::String (conf.nom) + " " + nom, audio.bilan() - avant, reglages);
         };
 
         phase ("lecture", [] {});

@@ -15,10 +15,11 @@ namespace hote
 // state restores made from the message thread while it plays. With
 // `editeur`, the plug-in's window is open all along (a display is needed)
 // and an Auto run is started from its button and followed to its end.
-// One line per case, the blocks that may carry a parameter change the host
-// delivers counted apart ("_reglage"):
-//   cas <configuration> <phase> blocs=N allocations=N liberations=N verrous=N
-//       blocs_reglage=N allocations_reglage=N liberations_reglage=N verrous_reglage=N   (one line)
+// One line per case: the blocks counted and their heap calls, how many of
+// them may carry a parameter change the host delivers, the locks of the
+// other blocks and of those apart, and the changes the host made:
+//   cas <configuration> <phase> blocs=N allocations=N liberations=N blocs_reglage=N
+//       verrous=N verrous_reglage=N reglages=N   (one line)
 // then "auto applique=oui|non" with `editeur`. Returns 0 when it could play
 // every case, whatever it counted (the caller judges the counts); 1 when the
 // bundle, its instance or its editor could not be had, 3 when this build
