@@ -56,8 +56,10 @@ BENCHMARK (ouverture)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
+   #if ! JUCE_WINDOWS
     if (std::getenv ("DISPLAY") == nullptr)
         setenv ("DISPLAY", ":-1", 0); // offscreen: the window is painted into an image
+   #endif
     juce::ScopedJuceInitialiser_GUI juce;
     auto p = std::make_unique<ReverbeProcessor>();
     instance = p.get();

@@ -90,3 +90,58 @@ endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_compile_options(Orvane_VST3 PRIVATE -ftls-model=initial-exec)
 endif()
+
+# MinGW's GCC has no native thread_local: it emulates it, and each thread's
+# copy of that flag is made with malloc on the thread's first use, so again
+# the first automation an audio thread delivers would allocate. The
+# wrapper's copy keeps the flag in the module's native TLS block instead (its
+# .tls section, which the system's loader gives every thread when it starts or
+# when the module loads), found as MSVC's code finds it. The wrapper is one
+# translation unit that includes juce_VST3_Wrapper.cpp by a relative path:
+# copies of both are compiled in place of JUCE's, the wrapper's own relative
+# includes pointed at JUCE's files.
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+  set(_dossier "${CMAKE_BINARY_DIR}/juce_corrige/juce_audio_plugin_client")
+  set(_fautif "static thread_local bool inParameterChangedCallback = false;")
+  # .tls$ORVANE sorts before the .tls$ZZZ that ends the TLS template.
+  set(_corrige [==[
+extern "C" const IMAGE_TLS_DIRECTORY _tls_used;
+static bool inParameterChangedCallbackModele __attribute__ ((section (".tls$ORVANE"), used)) = false;
+static bool& inParameterChangedCallbackDuFil() noexcept
+{
+    const auto debut = (const char*) _tls_used.StartAddressOfRawData;
+    const auto decalage = (const char*) &inParameterChangedCallbackModele - debut;
+    if (decalage < 0 || decalage >= (const char*) _tls_used.EndAddressOfRawData - debut)
+        std::abort();
+    const auto index = *(const ULONG*) _tls_used.AddressOfIndex;
+    auto** const blocs = (char**) __readgsqword (0x58); // the TEB's ThreadLocalStoragePointer
+    return *(bool*) (blocs[index] + decalage);
+}
+#define inParameterChangedCallback inParameterChangedCallbackDuFil()
+]==])
+  set(_origine "${_client}/VST3/juce_VST3_Wrapper.cpp")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_origine}")
+  file(READ "${_origine}" _texte)
+  string(FIND "${_texte}" "${_fautif}" _position)
+  if(_position EQUAL -1)
+    message(FATAL_ERROR "JUCE's VST3 wrapper no longer declares its thread flag as expected: "
+      "check that it does not allocate on the audio thread, then change this mend")
+  endif()
+  string(REPLACE "${_fautif}" "${_corrige}" _texte "${_texte}")
+  string(REPLACE "#include \"../utility/" "#include \"${_client}/utility/" _texte "${_texte}")
+  file(WRITE "${_dossier}/VST3/juce_VST3_Wrapper.cpp.nouveau" "${_texte}")
+  configure_file("${_dossier}/VST3/juce_VST3_Wrapper.cpp.nouveau" "${_dossier}/VST3/juce_VST3_Wrapper.cpp" COPYONLY)
+  configure_file("${_client}/juce_audio_plugin_client_VST3.cpp" "${_dossier}/juce_audio_plugin_client_VST3.cpp" COPYONLY)
+  set_source_files_properties("${_client}/juce_audio_plugin_client_VST3.cpp" PROPERTIES HEADER_FILE_ONLY TRUE)
+  # Built like JUCE's own sources (cmake/Avertissements.cmake).
+  set_source_files_properties("${_dossier}/juce_audio_plugin_client_VST3.cpp" PROPERTIES COMPILE_OPTIONS -w)
+  target_sources(Orvane_VST3 PRIVATE "${_dossier}/juce_audio_plugin_client_VST3.cpp")
+  unset(_client)
+  unset(_dossier)
+  unset(_fautif)
+  unset(_corrige)
+  unset(_origine)
+  unset(_texte)
+  unset(_position)
+endif()

@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
 # Builds libjpeg-turbo and libpng for 64-bit Windows (MinGW-w64), once, from
 # Debian's source packages into a prefix of the Windows build folder:
-#   bash tools/bibliotheques_windows.sh <prefix>
+#   bash tools/bibliotheques_windows.sh <prefix> [--benchmark]
 # Debian's JUCE includes the system's <jpeglib.h> and <png.h>; MinGW has no
-# package of them. A prefix already complete is left as it is.
+# package of them. With --benchmark, Google Benchmark too (the Windows build
+# then builds bench/). A library already in the prefix is left as it is.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 prefixe=${1:?prefix}
+avec_benchmark=non
+case "${2:-}" in
+  "") ;;
+  --benchmark) avec_benchmark=oui ;;
+  *) echo "usage: $0 <prefix> [--benchmark]" >&2; exit 2 ;;
+esac
 mkdir -p "$prefixe"
 prefixe=$(cd "$prefixe" && pwd)
 chaine="$racine/cmake/mingw-w64.cmake"
 sources="$prefixe/sources"
 
+images=oui
 if [ -f "$prefixe/lib/libjpeg.a" ] && [ -f "$prefixe/lib/libpng16.a" ] && [ -f "$prefixe/include/jpegint.h" ]; then
+  images=non
+fi
+if [ -f "$prefixe/lib/cmake/benchmark/benchmarkConfig.cmake" ]; then
+  avec_benchmark=non
+fi
+if [ $images = non ] && [ $avec_benchmark = non ]; then
   exit 0
 fi
 
@@ -54,6 +68,23 @@ telecharger() {
 
 rm -rf "$sources"
 mkdir -p "$sources"
+
+if [ $avec_benchmark = oui ]; then
+  telecharger benchmark
+  # Its version would otherwise be read from the tags of whatever Git
+  # checkout holds this build folder. A cross build cannot run its checks
+  # of std::regex and steady_clock: MinGW's C++ library has both.
+  cmake -S "$sources/benchmark" -B "$sources/benchmark/construction" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$chaine" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefixe" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_Git=ON -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_INSTALL_DOCS=OFF -DHAVE_STD_REGEX=ON -DHAVE_STEADY_CLOCK=ON >/dev/null
+  cmake --build "$sources/benchmark/construction" --parallel "$(nproc)" --target install >/dev/null
+fi
+
+if [ $images = non ]; then
+  rm -rf "$sources"
+  exit 0
+fi
 telecharger libjpeg-turbo
 telecharger libpng1.6
 

@@ -10,34 +10,41 @@
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 
+# rendre_demo <folder> <title> <bundle> <host command...>: the dry phrase and
+# the four types rendered by that host through that bundle, then their list.
+# The demo renders offline: no window and no X display needed.
+rendre_demo() {
+  local demo=$1 titre=$2 bundle=$3 type f
+  shift 3
+  unset DISPLAY
+  mkdir -p "$demo"
+  "$@" demo "$demo/phrase.wav" >/dev/null
+  for type in Room Plate Hall Vocal; do
+    "$@" rendre "$bundle" "$demo/phrase.wav" "$demo/orvane_$type.wav" type=$type mix=35 >/dev/null
+  done
+  echo "$titre"
+  for f in phrase orvane_Room orvane_Plate orvane_Hall orvane_Vocal; do
+    echo "  $demo/$f.wav"
+  done
+}
+
 if [ "${1:-}" = "--windows" ]; then
   bash "$racine/tools/dependances.sh" --windows
   construction="$racine/build-windows"
-  demo="$construction/demo"
   cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_BUILD_TYPE=Release --compile-no-warning-as-error \
     -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-w64.cmake"
   cmake --build "$construction" --parallel "$(nproc)" --target Orvane_VST3 orvane_hote
 
   bundle="$construction/Orvane_artefacts/Release/VST3/Orvane.vst3"
-  hote=(bash "$racine/tools/wine.sh" "$construction/wine" "$construction/tools/orvane_hote_artefacts/Release/orvane_hote.exe")
   echo "Module Windows : $bundle (à copier dans C:\Program Files\Common Files\VST3)"
 
   # Under Wine without a display (its null graphics driver).
-  unset DISPLAY
-  mkdir -p "$demo"
-  "${hote[@]}" demo "$demo/phrase.wav" >/dev/null
-  for type in Room Plate Hall Vocal; do
-    "${hote[@]}" rendre "$bundle" "$demo/phrase.wav" "$demo/orvane_$type.wav" type=$type mix=35 >/dev/null
-  done
-  echo "Démo rendue par le module Windows sous Wine (phrase sèche puis les quatre types) :"
-  for f in phrase orvane_Room orvane_Plate orvane_Hall orvane_Vocal; do
-    echo "  $demo/$f.wav"
-  done
+  rendre_demo "$construction/demo" "Démo rendue par le module Windows sous Wine (phrase sèche puis les quatre types) :" \
+    "$bundle" bash "$racine/tools/wine.sh" "$construction/wine" "$construction/tools/orvane_hote_artefacts/Release/orvane_hote.exe"
   exit 0
 fi
 
 construction="$racine/build"
-demo="$construction/demo"
 
 bash "$racine/tools/dependances.sh"
 
@@ -52,15 +59,4 @@ rm -rf "$HOME/.vst3/Orvane.vst3"
 cp -R "$bundle" "$HOME/.vst3/"
 echo "Orvane.vst3 installé dans $HOME/.vst3/Orvane.vst3"
 
-# The demo renders offline: no window and no X display needed.
-unset DISPLAY
-mkdir -p "$demo"
-"$hote" demo "$demo/phrase.wav" >/dev/null
-for type in Room Plate Hall Vocal; do
-  "$hote" rendre "$HOME/.vst3/Orvane.vst3" "$demo/phrase.wav" "$demo/orvane_$type.wav" type=$type mix=35 >/dev/null
-done
-
-echo "Démo (phrase sèche puis les quatre types) :"
-for f in phrase orvane_Room orvane_Plate orvane_Hall orvane_Vocal; do
-  echo "  $demo/$f.wav"
-done
+rendre_demo "$construction/demo" "Démo (phrase sèche puis les quatre types) :" "$HOME/.vst3/Orvane.vst3" "$hote"

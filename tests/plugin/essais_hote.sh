@@ -12,18 +12,10 @@ export DISPLAY=:-1
 
 # Each instance joins the instance network. Keep it off the default ports,
 # where a leader may be running on this machine (its "regler" would change
-# the values checked here): a base whose six ports nobody listens on, below
-# the network tests' own ranges (20000 up) and the system's ephemeral ports.
-ecoute() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for essai in $(seq 0 49); do
-  base=$(( 10000 + ($$ * 7 + essai * 613) % 9990 ))
-  libre=oui
-  for p in $(seq "$base" $((base + 5))); do
-    if ecoute "$p"; then libre=non; break; fi
-  done
-  [ $libre = oui ] && break
-done
-export VELMORA_PORT_ESSAI=$base
+# the values checked here).
+. "$(dirname "$0")/../commun/ports_libres.sh"
+VELMORA_PORT_ESSAI=$(ports_libres)
+export VELMORA_PORT_ESSAI
 dossier=$(mktemp -d)
 trap 'rm -rf "$dossier"' EXIT
 

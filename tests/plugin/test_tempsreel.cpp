@@ -182,7 +182,7 @@ juce::int64 champ (const juce::String& ligne, const char* cle)
 juce::StringArray lancerHote (bool editeur, juce::String& sortie)
 {
     juce::StringArray commande;
-   #if ! JUCE_WINDOWS // there the window opens on Wine's own display driver
+   #if ! JUCE_WINDOWS // there the host, in this program's Wine session, opens it on this program's display
     if (editeur)
         commande.addArray ({ "sh", ORVANE_XVFB_PRIVE });
    #endif

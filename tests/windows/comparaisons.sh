@@ -23,17 +23,10 @@ for f in "$hote_l" "$bundle_l" "$chef_l"; do
 done
 
 # Headless for both hosts (the Windows one gets Wine's null driver), and off
-# the default ports: a base whose six ports nobody listens on.
+# the default ports.
 export DISPLAY=:-1
-ecoute() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for essai in $(seq 0 49); do
-  base=$(( 10000 + ($$ * 11 + essai * 419) % 9990 ))
-  libre=oui
-  for p in $(seq "$base" $((base + 5))); do
-    if ecoute "$p"; then libre=non; break; fi
-  done
-  [ $libre = oui ] && break
-done
+. "$(dirname "$0")/../commun/ports_libres.sh"
+base=$(ports_libres)
 export VELMORA_PORT_ESSAI=$base
 dossier=$(mktemp -d)
 pids=()

@@ -16,7 +16,7 @@ struct Comptes
 };
 
 // False where this program cannot count: sanitizer builds, whose runtimes
-// own the heap and the locks, and systems other than glibc's.
+// own the heap and the locks, and systems other than glibc's and Windows.
 bool comptageDisponible();
 
 // Counts the calling thread's calls for its lifetime. Nothing is counted on
