@@ -27,6 +27,17 @@ const int baseEssai = [] {
     return base;
 }();
 
+// How much a flooding leader may grow the process's memory. The sanitizers'
+// runtimes add their own: ASan keeps up to 256 MiB of freed blocks aside and
+// pads every block, TSan keeps each thread's state and shadow.
+#if defined (__SANITIZE_ADDRESS__)
+constexpr size_t croissanceMaxSousInondation = (size_t) 512 << 20;
+#elif defined (__SANITIZE_THREAD__)
+constexpr size_t croissanceMaxSousInondation = (size_t) 160 << 20;
+#else
+constexpr size_t croissanceMaxSousInondation = (size_t) 64 << 20;
+#endif
+
 struct ChefEssai
 {
     ChefEssai()
@@ -371,9 +382,6 @@ TEST (Cablage, ArretRapideDuProcesseur)
 // destroyed and the message thread is mostly busy elsewhere, as a host's is.
 TEST (Cablage, ChefQuiInonde)
 {
-   #if JUCE_WINDOWS
-    GTEST_SKIP() << "under Wine the flooded values are not all applied in time (cause not found yet)";
-   #endif
     essais::Ecoute ecoute (baseEssai);
     ASSERT_TRUE (ecoute.ouverte());
     std::atomic<bool> fin { false };
@@ -480,7 +488,7 @@ TEST (Cablage, ChefQuiInonde)
 
     EXPECT_GE (inondees.load(), 19);
     EXPECT_LT (plusLong, 1000.0) << "ms for the slowest destruction";
-    EXPECT_LT (plusHaute - depart, (size_t) 64 << 20) << (plusHaute - depart) / 1024 << " KiB more";
+    EXPECT_LT (plusHaute - depart, croissanceMaxSousInondation) << (plusHaute - depart) / 1024 << " KiB more";
 
     // The flood stops with the last values: those are the ones applied.
     fin = true;

@@ -208,21 +208,35 @@ TEST (Messages, TramesDuMembreOctetParOctet)
 // part of the smallest stack a message thread has (1 MiB, a Windows main thread).
 TEST (Messages, ProfondeurPermiseTientDansPeuDePile)
 {
-    auto pileA = [] (int niveaux) {
+    auto charge = [] (int niveaux) {
         const auto texte = "{\"type\": \"x\", \"v\": " + std::string ((size_t) niveaux - 1, '[') + std::string ((size_t) niveaux - 1, ']') + "}";
-        const juce::MemoryBlock bloc (texte.data(), texte.size());
-        return essais::pileUtilisee ([&] {
-            auto m = lireMessage (bloc);
-            EXPECT_TRUE (m.isObject());
-            EXPECT_EQ (texteJson (m).length(), (int) texte.size());
-        });
+        return juce::MemoryBlock (texte.data(), texte.size());
     };
 
+    // Read on a thread of its own, whose stack is measured.
+    auto pileA = [&] (int niveaux) {
+        const auto bloc = charge (niveaux);
+        bool objet = false;
+        int longueur = 0;
+        const auto pile = essais::pileUtilisee ([&] {
+            const auto m = lireMessage (bloc);
+            objet = m.isObject();
+            longueur = texteJson (m).length();
+        });
+        EXPECT_TRUE (objet) << niveaux << " levels";
+        EXPECT_EQ (longueur, (int) bloc.getSize()) << niveaux << " levels";
+        return pile;
+    };
+
+    EXPECT_TRUE (lireMessage (charge (profondeurMax + 1)).isVoid());
+    const auto pile = pileA (profondeurMax);
+    const auto pileDemi = pileA (profondeurMax / 2);
+    ASSERT_GT (pile, pileDemi);
+
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's runtime and frames change what a thread's stack holds";
+    GTEST_SKIP() << "a sanitizer's runtime and frames change what a thread's stack holds: "
+                 << pile << " bytes, " << (pile - pileDemi) / (profondeurMax / 2) << " per level";
 #endif
 
-    const auto pile = pileA (profondeurMax);
-    ASSERT_GT (pile, 0u);
-    EXPECT_LT (pile, pileLectureMax) << (pile - pileA (profondeurMax / 2)) / (profondeurMax / 2) << " bytes per level";
+    EXPECT_LT (pile, pileLectureMax) << (pile - pileDemi) / (profondeurMax / 2) << " bytes per level";
 }
