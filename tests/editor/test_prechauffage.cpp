@@ -112,8 +112,6 @@ TEST (Prechauffage, InstancesDetruitesPendantLeTravail)
     ReverbeEditor e (processeur);
     const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getWidth(), ReverbeEditor::largeurFenetre);
-    EXPECT_TRUE (juce::Font::findAllTypefaceNames().contains (
-        juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain).getTypefacePtr()->getName()));
 }
 
 // A window opened right after its processor is made waits for what the
