@@ -5,7 +5,8 @@
 # With DISPLAY set the program gets Wine's X11 driver (prefix "<folder>-x11");
 # without it Wine's null graphics driver, as a JUCE program needs a window
 # driver for its message loop even when it shows nothing. The program's CRLF
-# line ends reach the caller as LF.
+# line ends reach the caller as LF. ORVANE_WINEDEBUG sets Wine's WINEDEBUG
+# (default -all; err+all shows Wine's own errors).
 set -uo pipefail
 dossier=${1:?prefix folder}
 shift
@@ -17,7 +18,7 @@ else
   export WINEPREFIX="$dossier"
   pilote=null
 fi
-export WINEDEBUG=-all
+export WINEDEBUG=${ORVANE_WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
@@ -36,16 +37,42 @@ if [ ! -f "$WINEPREFIX/.orvane-pret" ]; then
     fi
   ) 9>"$WINEPREFIX.verrou"
 fi
+# The wineserver of this prefix, if one runs.
+serveur() {
+  local p
+  for p in $(pgrep -x wineserver64); do
+    tr '\0' '\n' 2>/dev/null < "/proc/$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && { echo "$p"; return 0; }
+  done
+  return 1
+}
+(
+  flock 8
+  # Wine opens a program's sockets in its wineserver: a server left running
+  # by an earlier run in another network namespace (a test run in a namespace
+  # of its own) would put them there, out of reach of this run's loopback
+  # peers. Such a server ends by itself once its programs and its persistence
+  # are over: wait for that, boundedly.
+  fin=$((SECONDS + 300))
+  while p=$(serveur) && [ "$(readlink "/proc/$p/ns/net" 2>/dev/null)" != "$(readlink /proc/self/ns/net)" ]; do
+    if [ $SECONDS -ge $fin ]; then
+      echo "wine.sh: the wineserver of $WINEPREFIX runs in another network namespace and does not end" >&2
+      exit 1
+    fi
+    sleep 0.5
+  done
+  # One server stays up across the many short programs of a test run: a
+  # program started while the previous one's server shuts down can fail
+  # silently. It must not hold this lock for its whole life.
+  wineserver -p30 </dev/null >/dev/null 2>&1 8>&- || true
+) 8>"$WINEPREFIX.session" || exit 1
 # Its error output is passed on once it ends (a process substitution could
 # still be writing when this script returns).
 erreurs=$(mktemp)
-# One server stays up across the many short programs of a test run: a program
-# started while the previous one's server shuts down can fail silently.
-wineserver -p30 </dev/null >/dev/null 2>&1 || true
 wine "$@" 2>"$erreurs" | tr -d '\r'
 rc=${PIPESTATUS[0]}
 tr -d '\r' < "$erreurs" >&2
 rm -f "$erreurs"
+[ "$rc" -eq 0 ] || echo "wine.sh: $(basename "$1") ended with code $rc" >&2
 # A Wine session belongs to one X display: the next program, which may be on
 # another private display, must find none left running.
 [ $pilote = x11 ] && wineserver -w

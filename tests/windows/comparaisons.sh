@@ -30,7 +30,9 @@ base=$(ports_libres)
 export VELMORA_PORT_ESSAI=$base
 dossier=$(mktemp -d)
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait; rm -rf "$dossier"' EXIT
+# Each background program runs in a process group of its own, ended whole:
+# Wine runs the Windows host in a process of its own under the launcher.
+trap 'for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null; done; wait; rm -rf "$dossier"' EXIT
 cd "$dossier" || exit 1
 rc=0
 echoue() { echo "ECHEC : $*" >&2; rc=1; }
@@ -69,10 +71,12 @@ etat)
   ;;
 reseau)
   mkfifo commandes
-  "$chef_l" --port="$base" < commandes > chef.txt 2> chef_erreurs.txt &
+  setsid "$chef_l" --port="$base" < commandes > chef.txt 2> chef_erreurs.txt &
   pids+=($!)
   exec 3> commandes
-  "$hote_w" jouer "$bundle_w" 20 --piste=Voix > hote.txt 2>&1 &
+  # It plays far longer than the checks need on a loaded machine, where Wine
+  # alone can take a minute to start it; it is ended when they are done.
+  setsid "$hote_w" jouer "$bundle_w" 400 --piste=Voix > hote.txt 2>&1 &
   pids+=($!)
   # attendre <seconds> <extended regex>: a line of the leader's output matches.
   attendre() {
@@ -83,12 +87,12 @@ reseau)
     done
     return 1
   }
-  attendre 60 '"plugin": "Orvane".*"piste": "Voix"' || echoue "pas de bonjour du module Windows : $(cat chef.txt chef_erreurs.txt hote.txt)"
+  attendre 240 '"plugin": "Orvane".*"piste": "Voix"' || echoue "pas de bonjour du module Windows : $(cat chef.txt chef_erreurs.txt hote.txt)"
   # The member's number, from its record (a member that reconnects gets a new one).
   n=$(grep -E '"plugin": "Orvane".*"piste": "Voix"' chef.txt | tail -1 | sed -E 's/^\{"membre": ([0-9]+),.*/\1/')
-  attendre 20 "^\\{\"membre\": $n, .*\"dernier\": \\{\"type\": \"mesures\"" || echoue "pas de mesures : $(tail -3 chef.txt)"
+  attendre 60 "^\\{\"membre\": $n, .*\"dernier\": \\{\"type\": \"mesures\"" || echoue "pas de mesures : $(tail -n 3 chef.txt) $(cat hote.txt)"
   echo "regler $n mix brut 60" >&3
-  attendre 20 "^\\{\"membre\": $n, .*\"id\": \"mix\"[^}]*\"texte\": \"60 %\"" || echoue "regler sans effet : $(tail -2 chef.txt chef_erreurs.txt)"
+  attendre 60 "^\\{\"membre\": $n, .*\"id\": \"mix\"[^}]*\"texte\": \"60 %\"" || echoue "regler sans effet : $(tail -n 2 chef.txt chef_erreurs.txt hote.txt)"
   [ $rc -eq 0 ] && echo "bonjour, mesures et regler : $(grep -c . chef.txt) fiches recues"
   echo quitter >&3
   exec 3>&-
