@@ -37,6 +37,51 @@ unset(_corrige)
 unset(_texte)
 unset(_position)
 
+# On Windows, JUCE 7.0.5 holds every repaint of a window until the display's
+# vertical blank, which a thread learns from IDXGIOutput::WaitForVBlank. Where
+# that call fails (it is not implemented in Wine, which runs the module under
+# Linux hosts), the thread only retries, and no window is ever repainted
+# unless the system itself asks: an editor open there stays as first drawn.
+# The copy paces that thread itself, about 60 times a second, when the call
+# fails. The windowing file is included by juce_gui_basics.cpp by a relative
+# path: copies of both are compiled in place of JUCE's for the plug-in
+# library, the module file's other relative includes pointed at JUCE's files.
+if(WIN32)
+  set(_module "${JUCE_MODULES_DIR}/juce_gui_basics")
+  set(_dossier "${CMAKE_BINARY_DIR}/juce_corrige/juce_gui_basics")
+  set(_origine "${_module}/native/juce_win32_Windowing.cpp")
+  set(_fautif "Thread::sleep (1);")
+  set(_corrige "{ Thread::sleep (16); triggerAsyncUpdate(); } // no vertical blank to wait for")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_origine}" "${_module}/juce_gui_basics.cpp")
+  file(READ "${_origine}" _texte)
+  string(FIND "${_texte}" "${_fautif}" _position)
+  string(FIND "${_texte}" "output->WaitForVBlank() == S_OK" _attente)
+  if(_position EQUAL -1 OR _attente EQUAL -1 OR _attente GREATER _position)
+    message(FATAL_ERROR "JUCE's Windows vertical-blank thread is no longer written as expected: "
+      "check that its windows repaint where the display has no vertical blank, then change this mend")
+  endif()
+  string(REPLACE "${_fautif}" "${_corrige}" _texte "${_texte}")
+  file(WRITE "${_dossier}/native/juce_win32_Windowing.cpp.nouveau" "${_texte}")
+  configure_file("${_dossier}/native/juce_win32_Windowing.cpp.nouveau" "${_dossier}/native/juce_win32_Windowing.cpp" COPYONLY)
+  file(READ "${_module}/juce_gui_basics.cpp" _texte)
+  string(REPLACE "#include \"" "#include \"${_module}/" _texte "${_texte}")
+  string(REPLACE "#include \"${_origine}\"" "#include \"${_dossier}/native/juce_win32_Windowing.cpp\"" _texte "${_texte}")
+  file(WRITE "${_dossier}/juce_gui_basics.cpp.nouveau" "${_texte}")
+  configure_file("${_dossier}/juce_gui_basics.cpp.nouveau" "${_dossier}/juce_gui_basics.cpp" COPYONLY)
+  set_source_files_properties("${_module}/juce_gui_basics.cpp" PROPERTIES HEADER_FILE_ONLY TRUE)
+  # Built like JUCE's own sources (cmake/Avertissements.cmake).
+  set_source_files_properties("${_dossier}/juce_gui_basics.cpp" PROPERTIES COMPILE_OPTIONS -w)
+  target_sources(Orvane PRIVATE "${_dossier}/juce_gui_basics.cpp")
+  unset(_module)
+  unset(_dossier)
+  unset(_origine)
+  unset(_fautif)
+  unset(_corrige)
+  unset(_texte)
+  unset(_position)
+  unset(_attente)
+endif()
+
 # The same wrapper keeps one thread_local flag, set while it hands a host's
 # parameter change to the processor. In a module loaded at run time, glibc
 # makes such a variable on its first use in each thread, with malloc: the

@@ -3,11 +3,10 @@
 // components paint themselves on top.
 #include "editor/ReverbeEditor.h"
 
-#include <algorithm>
-
 #include "editor/BoutonAuto.h"
 #include "editor/Bouton.h"
 #include "editor/Logo.h"
+#include "editor/Prechauffage.h"
 #include "editor/Textes.h"
 #include "plugin/ReverbeProcessor.h"
 
@@ -67,53 +66,38 @@ void ReverbeEditor::paint (juce::Graphics& g)
     dessinerStatut (g);
 }
 
-namespace
+juce::Image ReverbeEditor::construireFond (const juce::Image& texture, int pw, int ph, float s,
+                                           const std::vector<Carte>& cartes, const std::function<bool()>& continuer)
 {
-// The shaded backgrounds built in this process. Every editor of every
-// instance shows the same one for the same pixel size, scale and cards, and
-// building it (the texture decoded and scaled, seven blurred shadows) is most
-// of the time an opening takes: later editors take it from here. Kept until
-// JUCE shuts down (the last instance gone); a few sizes at most.
-struct FondsConstruits : juce::DeletedAtShutdown
-{
-    struct Fond
+    // Cleared: the texture's edge pixels are blended with what is under
+    // them, and memory reused from an earlier image would show through.
+    juce::Image image (juce::Image::RGB, pw, ph, true, juce::NativeImageType());
+    juce::Graphics gi (image);
+    if (texture.isValid())
     {
-        int pw = 0, ph = 0;
-        float echelle = 0.0f;
-        std::vector<ReverbeEditor::Carte> cartes;
-        juce::Image image;
-    };
-
-    ~FondsConstruits() override { clearSingletonInstance(); }
-
-    static bool memesCartes (const std::vector<ReverbeEditor::Carte>& a, const std::vector<ReverbeEditor::Carte>& b)
+        const auto source = texture.getBounds().toFloat();
+        gi.drawImageTransformed (texture,
+            juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
+                .getTransformToFit (source, { 0.0f, 0.0f, (float) pw, (float) ph }));
+    }
+    else
     {
-        return std::equal (a.begin(), a.end(), b.begin(), b.end(),
-                           [] (const auto& x, const auto& y) { return x.zone == y.zone && x.rayon == y.rayon; });
+        gi.fillAll (juce::Colour (0xFF1A1A22));
     }
 
-    juce::Image trouver (int pw, int ph, float echelle, const std::vector<ReverbeEditor::Carte>& cartes) const
+    gi.addTransform (juce::AffineTransform::scale (s));
+    const juce::DropShadow ombre (juce::Colours::black.withAlpha (0.42f), 20, { 0, 6 });
+    for (const auto& carte : cartes)
     {
-        for (const auto& f : fonds)
-            if (f.pw == pw && f.ph == ph && f.echelle == echelle && memesCartes (f.cartes, cartes))
-                return f.image;
-        return {};
+        if (continuer && ! continuer())
+            return {};
+        juce::Path chemin;
+        chemin.addRoundedRectangle (carte.zone.getX(), carte.zone.getY(), carte.zone.getWidth(),
+                                    carte.zone.getHeight(), carte.rayon);
+        ombre.drawForPath (gi, chemin);
     }
-
-    void garder (Fond f)
-    {
-        if (fonds.size() >= 4)
-            fonds.erase (fonds.begin());
-        fonds.push_back (std::move (f));
-    }
-
-    std::vector<Fond> fonds;
-
-    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (FondsConstruits)
-};
-
-JUCE_IMPLEMENT_SINGLETON (FondsConstruits)
-} // namespace
+    return image;
+}
 
 void ReverbeEditor::dessinerFond (juce::Graphics& g)
 {
@@ -126,44 +110,13 @@ void ReverbeEditor::dessinerFond (juce::Graphics& g)
 
     const bool aRefaire = cache.imageFond.isNull() || cache.imageFond.getWidth() != pw || cache.imageFond.getHeight() != ph;
     if (aRefaire)
-        cache.imageFond = FondsConstruits::getInstance()->trouver (pw, ph, s, cache.cartes);
-
-    if (cache.imageFond.isNull())
     {
-        if (cache.textureDecodee.isNull())
-            // Decoded straight from the data, not through juce::ImageCache: the
-            // backgrounds built are kept above, and the image cache's timer,
-            // destroyed when the plug-in's JUCE shuts down on the host's thread,
-            // would be destroyed off the message thread.
-            cache.textureDecodee = juce::ImageFileFormat::loadFrom (cache.donnees, (size_t) cache.taille);
-
-        cache.imageFond = juce::Image (juce::Image::RGB, pw, ph, false, juce::NativeImageType());
-        juce::Graphics gi (cache.imageFond);
-        if (cache.textureDecodee.isValid())
-        {
-            const auto source = cache.textureDecodee.getBounds().toFloat();
-            gi.drawImageTransformed (cache.textureDecodee,
-                juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
-                    .getTransformToFit (source, { 0.0f, 0.0f, (float) pw, (float) ph }));
-        }
-        else
-        {
-            gi.fillAll (juce::Colour (0xFF1A1A22));
-        }
-
-        gi.addTransform (juce::AffineTransform::scale (s));
-        const juce::DropShadow ombre (juce::Colours::black.withAlpha (0.42f), 20, { 0, 6 });
-        for (const auto& carte : cache.cartes)
-        {
-            juce::Path chemin;
-            chemin.addRoundedRectangle (carte.zone.getX(), carte.zone.getY(), carte.zone.getWidth(),
-                                        carte.zone.getHeight(), carte.rayon);
-            ombre.drawForPath (gi, chemin);
-        }
-
-        // A texture that did not decode is tried again by the next editor.
-        if (cache.textureDecodee.isValid())
-            FondsConstruits::getInstance()->garder ({ pw, ph, s, cache.cartes, cache.imageFond });
+        // Every editor of every instance shows the same background for the
+        // same pixel size, scale and cards: built once in the process.
+        bool construit = false;
+        cache.imageFond = velmora::editeur::fond (pw, ph, s, cache.cartes, &construit);
+        if (construit)
+            cache.textureDecodee = velmora::editeur::texture();
     }
 
     juce::Graphics::ScopedSaveState etat (g);
@@ -184,8 +137,16 @@ void ReverbeEditor::dessinerEnTete (juce::Graphics& g)
 {
     const auto& p = paletteTextes();
     const auto z = zoneEnTete;
-    dessinerLogo (g, { (float) z.getX(), (float) (z.getY() + z.getHeight() / 2) }, 15.0f,
-                  p.couleurs[mots::logoTexte], 1.0f, p.couleurs[mots::logoBas], p.couleurs[mots::logoHaut]);
+    {
+        // Everything of the header lies inside its zone. Clipped to it, each
+        // of the logo's paths is filled through an edge table of the zone's
+        // height rather than the window's (the same pixels, a twentieth of
+        // the memory, which the first paint of a process pays in page faults).
+        juce::Graphics::ScopedSaveState etat (g);
+        g.reduceClipRegion (z);
+        dessinerLogo (g, { (float) z.getX(), (float) (z.getY() + z.getHeight() / 2) }, 15.0f,
+                      p.couleurs[mots::logoTexte], 1.0f, p.couleurs[mots::logoBas], p.couleurs[mots::logoHaut]);
+    }
 
     g.setColour (p.couleurs[mots::texteDiscret]);
     g.setFont (police (12.0f));
@@ -200,6 +161,11 @@ void ReverbeEditor::dessinerPanneauBoutons (juce::Graphics& g)
     const auto& p = palette();
     const auto z = zoneBoutons.toFloat();
     const float x = z.getX(), y = z.getY(), w = z.getWidth(), h = z.getHeight();
+
+    // The panel draws inside its zone: clipped to it, its shapes are filled
+    // through edge tables of the zone's height (as for the header).
+    juce::Graphics::ScopedSaveState zone (g);
+    g.reduceClipRegion (zoneBoutons);
 
     g.setGradientFill (juce::ColourGradient (p.couleurs[mots::carteHaut], 0.0f, y, p.couleurs[mots::carteBas], 0.0f, y + h, false));
     g.fillRoundedRectangle (x, y, w, h, 10.0f);

@@ -67,7 +67,39 @@ bool memesReglages (const Reglages& a, const Reglages& b)
 
 // The tempo that the synced texts use: the host's, or 120 while none came.
 double tempoOuDefaut (double t) { return t > 0.0 ? t : 120.0; }
+
+// The window's parts for a window W wide.
+struct Zones
+{
+    juce::Rectangle<int> enTete, types, ecran, boutons, statut, boutonAuto;
+};
+
+Zones zones (int W)
+{
+    Zones z;
+    z.enTete = { 16, 12, W - 32, 36 };
+    z.types = { 16, 56, W - 32, 60 };
+    z.ecran = { 16, 124, W - 32, 208 };
+    z.boutons = { 16, 342, W - 32, 300 };
+    z.statut = { 22, 648, W - 44, 18 };
+    z.boutonAuto = { z.enTete.getRight() - 196, z.enTete.getY() + z.enTete.getHeight() / 2 - 16, 196, 32 };
+    return z;
+}
 } // namespace
+
+std::vector<ReverbeEditor::Carte> ReverbeEditor::cartesDuFond (int largeur)
+{
+    const auto z = zones (largeur);
+    std::vector<Carte> cartes;
+    const float c = ((float) z.types.getWidth() - 30.0f) * 0.25f;
+    for (int i = 0; i < 4; ++i)
+        cartes.push_back ({ { (float) z.types.getX() + (float) i * (c + 10.0f), (float) z.types.getY(),
+                              c, (float) z.types.getHeight() }, 9.0f });
+    cartes.push_back ({ z.ecran.toFloat(), 10.0f });
+    cartes.push_back ({ z.boutons.toFloat(), 10.0f });
+    cartes.push_back ({ z.boutonAuto.toFloat(), 7.0f });
+    return cartes;
+}
 
 ReverbeEditor::ReverbeEditor (ReverbeProcessor& p)
     : juce::AudioProcessorEditor (p), processeur (p)
@@ -133,7 +165,7 @@ ReverbeEditor::ReverbeEditor (ReverbeProcessor& p)
     boutonAuto->surClic = [this] { repaint (ligneStatut); };
     addAndMakeVisible (*boutonAuto);
 
-    setSize (1000, 716);
+    setSize (largeurFenetre, hauteurFenetre);
     bulles.setLookAndFeel (&styleBulles);
     appliquerTheme();
     startTimer (33);
@@ -148,17 +180,18 @@ ReverbeEditor::~ReverbeEditor()
 void ReverbeEditor::resized()
 {
     const int W = getWidth();
-    zoneEnTete = { 16, 12, W - 32, 36 };
-    zoneTypes = { 16, 56, W - 32, 60 };
-    zoneEcran = { 16, 124, W - 32, 208 };
-    zoneBoutons = { 16, 342, W - 32, 300 };
-    ligneStatut = { 22, 648, W - 44, 18 };
+    const auto z = zones (W);
+    zoneEnTete = z.enTete;
+    zoneTypes = z.types;
+    zoneEcran = z.ecran;
+    zoneBoutons = z.boutons;
+    ligneStatut = z.statut;
 
     if (ecran == nullptr)
         return;
 
     const int X = zoneBoutons.getX(), Y = zoneBoutons.getY();
-    boutonAuto->setBounds (zoneEnTete.getRight() - 196, zoneEnTete.getY() + zoneEnTete.getHeight() / 2 - 16, 196, 32);
+    boutonAuto->setBounds (z.boutonAuto);
     types->setBounds (zoneTypes);
     ecran->setBounds (zoneEcran);
     boutonDuree->setBounds (X + 24, Y + 28, 226, 236);
@@ -172,15 +205,7 @@ void ReverbeEditor::resized()
     boutonMix->setBounds (X + 620, Y + 166, 160, 128);
     interrupteur->setBounds (X + 788, Y + 196, 144, 72);
 
-    std::vector<Carte> cartes;
-    const float c = ((float) zoneTypes.getWidth() - 30.0f) * 0.25f;
-    for (int i = 0; i < 4; ++i)
-        cartes.push_back ({ { (float) zoneTypes.getX() + (float) i * (c + 10.0f), (float) zoneTypes.getY(),
-                              c, (float) zoneTypes.getHeight() }, 9.0f });
-    cartes.push_back ({ zoneEcran.toFloat(), 10.0f });
-    cartes.push_back ({ zoneBoutons.toFloat(), 10.0f });
-    cartes.push_back ({ boutonAuto->getBounds().toFloat(), 7.0f });
-    fondEnCache->cartes = std::move (cartes);
+    fondEnCache->cartes = cartesDuFond (W);
     fondEnCache->imageFond = {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,11 +56,29 @@ public:
         float rayon = 0.0f;
     };
 
-    // The cached window background: the decoded texture and the textured
-    // picture with the cards' shadows at the window's physical pixel size.
+    static constexpr int largeurFenetre = 1000, hauteurFenetre = 716;
+
+    // The cards of a window this wide, in the order the background draws
+    // their shadows: the four type tabs, the display, the knob panel, the
+    // Auto button.
+    static std::vector<Carte> cartesDuFond (int largeur);
+
+    // The window's background at pw x ph physical pixels: the texture scaled
+    // to fill it (flat grey if the texture is invalid) and the cards'
+    // shadows. Any thread: it draws into an image of its own. `continuer`, if
+    // given, is asked before each shadow; a false answer gives up (a null
+    // image).
+    static juce::Image construireFond (const juce::Image& texture, int pw, int ph, float echelle,
+                                       const std::vector<Carte>& cartes,
+                                       const std::function<bool()>& continuer = {});
+
+    // The window's background as this editor shows it: the textured picture
+    // with the cards' shadows at the window's physical pixel size, shared by
+    // every editor of the process (editor/Prechauffage.h); the decoded
+    // texture is held only by an editor that had to build a background.
     struct CacheFond
     {
-        const void* donnees = nullptr;
+        const void* donnees = nullptr; // the texture's data
         int taille = 0;
         juce::Image textureDecodee;
         juce::Image imageFond;

@@ -1,4 +1,5 @@
 #include "plugin/ReverbeProcessor.h"
+#include "editor/Prechauffage.h"
 #include "editor/ReverbeEditor.h"
 #include "plugin/CablageReseau.h"
 #include "plugin/LancerAnalyse.h"
@@ -93,6 +94,7 @@ ReverbeProcessor::ReverbeProcessor()
     for (auto& e : historiqueDucking)
         e.store (0.0f);
 
+    prechauffage = velmora::editeur::Prechauffage::lancer();
     filMesures = std::make_unique<FilMesures> (*this);
     filMesures->startThread (juce::Thread::Priority::low);
     brancherReseau (membre, arbre);

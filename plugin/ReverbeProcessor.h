@@ -14,6 +14,11 @@
 #include "plugin/Reglages.h"
 #include "reseau/Membre.h"
 
+namespace velmora::editeur
+{
+class Prechauffage;
+}
+
 // The plug-in as the host sees it: buses, parameters, the block path through
 // the engine, the level histories and the saved state.
 //
@@ -106,6 +111,11 @@ public:
         ReverbeProcessor& processeur;
     };
     std::unique_ptr<FilMesures> filMesures;
+
+    // The editor's process-wide warm-up, shared with the other instances
+    // (editor/Prechauffage.h): started with the first one so that the first
+    // window finds its fonts and background made; null once all is made.
+    std::shared_ptr<velmora::editeur::Prechauffage> prechauffage;
 
 private:
     // Clears the channels beyond the main input and hands the block to the

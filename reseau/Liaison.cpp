@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #if JUCE_WINDOWS
  #include <winsock2.h>
@@ -113,6 +114,17 @@ struct Liaison::Garde
 
     juce::CriticalSection verrou; // re-entrant, as a callback may send
     Liaison* liaison = nullptr;
+};
+
+// What the reader has taken from the socket and not yet framed. One receive
+// takes all that has arrived, up to tailleMorceau: a call per header and per
+// payload reads a flood of small frames far slower than a leader sends them
+// (more so where every socket call costs a round trip, as under Wine), and
+// the leader's bytes then pile up in the system's buffers.
+struct Liaison::Reception
+{
+    std::vector<char> octets = std::vector<char> ((size_t) tailleMorceau);
+    size_t debut = 0, fin = 0;
 };
 
 struct Liaison::Lecteur : juce::Thread
@@ -280,7 +292,7 @@ void Liaison::signalerPerte()
         connectionLost();
 }
 
-bool Liaison::lireTout (void* destination, size_t taille)
+bool Liaison::lireTout (Reception& recu, void* destination, size_t taille)
 {
     auto* p = static_cast<char*> (destination);
     const auto d = descripteur.load();
@@ -290,6 +302,16 @@ bool Liaison::lireTout (void* destination, size_t taille)
         if (lecteur->threadShouldExit())
             return false;
 
+        if (recu.debut < recu.fin)
+        {
+            const auto n = juce::jmin (taille, recu.fin - recu.debut);
+            std::memcpy (p, recu.octets.data() + recu.debut, n);
+            recu.debut += n;
+            p += n;
+            taille -= n;
+            continue;
+        }
+
         const auto pret = attendre (d, false, attenteLecture);
 
         if (pret < 0 && ! interrompu (derniereErreur()))
@@ -298,13 +320,13 @@ bool Liaison::lireTout (void* destination, size_t taille)
         if (pret <= 0)
             continue;
 
-        const auto n = recevoir (d, p, taille);
+        const auto n = recevoir (d, recu.octets.data(), recu.octets.size());
         const auto erreur = n < 0 ? derniereErreur() : 0;
 
         if (n > 0)
         {
-            p += n;
-            taille -= (size_t) n;
+            recu.debut = 0;
+            recu.fin = (size_t) n;
         }
         else if (n == 0 || ! (interrompu (erreur) || tamponPlein (erreur)))
         {
@@ -317,11 +339,13 @@ bool Liaison::lireTout (void* destination, size_t taille)
 
 void Liaison::lire()
 {
+    Reception recu;
+
     for (;;)
     {
         unsigned char entete[8];
 
-        if (! lireTout (entete, sizeof (entete)))
+        if (! lireTout (recu, entete, sizeof (entete)))
             break;
 
         const auto magiqueLu = juce::ByteOrder::littleEndianInt (entete);
@@ -339,16 +363,8 @@ void Liaison::lire()
             break; // never allocated; what follows cannot be framed again
 
         juce::MemoryBlock bloc (taille);
-        bool complet = true;
 
-        for (juce::uint32 lus = 0; lus < taille && complet;)
-        {
-            const auto morceau = juce::jmin (taille - lus, (juce::uint32) tailleMorceau);
-            complet = lireTout (static_cast<char*> (bloc.getData()) + lus, morceau);
-            lus += morceau;
-        }
-
-        if (! complet)
+        if (! lireTout (recu, bloc.getData(), taille))
             break;
 
         if (surFilMessages)

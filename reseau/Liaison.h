@@ -28,7 +28,7 @@ class Liaison
 {
 public:
     static constexpr juce::uint32 tailleMax = 1u << 20;  // largest payload accepted
-    static constexpr int tailleMorceau = 65536;          // payload read in pieces
+    static constexpr int tailleMorceau = 65536;          // most bytes taken from the socket at once
     static constexpr int tempsEnvoiMax = 1000;           // ms for one whole frame
 
     Liaison (bool callbacksOnMessageThread, juce::uint32 magicMessageHeaderNumber);
@@ -63,10 +63,11 @@ private:
     friend class ServeurLiaisons;
     struct Lecteur;
     struct Garde;
+    struct Reception;
 
     void initialiserAvecSocket (std::unique_ptr<juce::StreamingSocket>);
     void lire();
-    bool lireTout (void* destination, size_t taille);
+    bool lireTout (Reception& recu, void* destination, size_t taille);
     void signalerConnexion();
     void signalerPerte();
     void couper();

@@ -2,7 +2,8 @@
 # Opens the editor of the built bundle through the test host in a real window
 # on the display (a private Xvfb screen of the window's size, see
 # xvfb_prive.sh) while audio plays, and saves screenshots as PNG into a
-# folder: editeur.png after 4 s, then a whole Auto run driven by clicks on the
+# folder: editeur.png after 4 s, once the live view draws the playing audio in
+# the reverb's blue (where the "Joue un son" hint stands while nothing plays), then a whole Auto run driven by clicks on the
 # Auto button: auto_ecoute.png (listening), auto_applique.png (values and
 # sentence applied), auto_remis.png (after the second click, values back).
 # Each Auto screenshot waits, through the host, for the screen to show the
@@ -19,7 +20,7 @@ rm -f editeur.png auto_*.png ./*.xwd
 
 # The Auto button is at (788, 14, 196, 32) in the window, which sits at (0, 0).
 "$hote" editeur "$bundle" --secondes=5 \
-  --evenements=4@editeur.xwd,4.5@clic:886:30,4.5@bleu:826:40,4.5@auto_ecoute.xwd,4.5@bleu:960:30,4.5@auto_applique.xwd,4.5@clic:886:30,4.5@autre:960:30,4.5@auto_remis.xwd
+  --evenements=4@bleu:700:215,4@bleu:800:215,4@bleu:900:215,4@editeur.xwd,4.5@clic:886:30,4.5@bleu:826:40,4.5@auto_ecoute.xwd,4.5@bleu:960:30,4.5@auto_applique.xwd,4.5@clic:886:30,4.5@autre:960:30,4.5@auto_remis.xwd
 rc=$?
 
 for f in editeur auto_ecoute auto_applique auto_remis; do

@@ -382,9 +382,6 @@ TEST (Cablage, ArretRapideDuProcesseur)
 // destroyed and the message thread is mostly busy elsewhere, as a host's is.
 TEST (Cablage, ChefQuiInonde)
 {
-   #if JUCE_WINDOWS
-    GTEST_SKIP() << "under Wine the flooded values are not all applied in time (cause not found yet)";
-   #endif
     essais::Ecoute ecoute (baseEssai);
     ASSERT_TRUE (ecoute.ouverte());
     std::atomic<bool> fin { false };

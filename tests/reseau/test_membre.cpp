@@ -452,18 +452,19 @@ std::string reglerBrut (const std::string& parametre, int valeur)
 
 TEST_F (MembreFaceAUnMauvaisChef, ReglagesFusionnesEnAttendantLeFilDesMessages)
 {
-   #if JUCE_WINDOWS
-    GTEST_SKIP() << "under Wine an earlier \"regler\" is applied before the later one replaces it (cause not found yet)";
-   #endif
     // While the message thread is busy, "regler" for one parameter replaces
-    // the one waiting; other messages keep their place.
+    // the one waiting; other messages keep their place. The reader takes the
+    // frames one at a time, so the count waited for must be the last one's
+    // alone: 1, 2, 2, 3, 3, 3, 3, then 4 (with "c" before "a" the earlier
+    // 4 of a, autre, b, c would let the delivery run before "a" 3 arrives).
     ASSERT_TRUE (prise->envoyer (reglerBrut ("a", 1) + reglerBrut ("b", 1) + reglerBrut ("a", 2)
                                  + essais::trame ("{\"type\": \"autre\"}") + essais::trame ("{\"type\": \"bienvenue\"}")
-                                 + reglerBrut ("b", 2) + reglerBrut ("c", 5) + reglerBrut ("a", 3)));
+                                 + reglerBrut ("b", 2) + reglerBrut ("a", 3) + reglerBrut ("c", 5)));
     ASSERT_TRUE (attendreSansMessages ([&] { return m->membre.messagesEnAttente() == 4; }));
-    essais::pomper (100);
+    // One delivery applies all that waits.
+    ASSERT_TRUE (attendreQue ([&] { return ! m->appels.empty(); }));
 
-    const std::vector<Appel> attendus { { "brut", "b", 2 }, { "brut", "c", 5 }, { "brut", "a", 3 } };
+    const std::vector<Appel> attendus { { "brut", "b", 2 }, { "brut", "a", 3 }, { "brut", "c", 5 } };
     EXPECT_EQ (m->appels, attendus);
     ASSERT_EQ (m->autres.size(), 1);
     EXPECT_EQ (m->autres[0]["type"].toString(), "autre");
