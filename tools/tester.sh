@@ -12,19 +12,23 @@ racine=$(cd "$(dirname "$0")/.." && pwd)
 dossier=build
 type=Release
 drapeaux=""
+avertissements=()
 paquets=()
+# GCC's sanitizer instrumentation raises false warnings of its own (mostly
+# maybe-uninitialized): those builds show warnings without stopping at them.
 case "${1:-}" in
   "") ;;
   --debug) dossier=build-debug; type=Debug ;;
-  --asan) dossier=build-asan; drapeaux="-g -fsanitize=address,undefined -fno-omit-frame-pointer" ;;
-  --tsan) dossier=build-tsan; drapeaux="-g -fsanitize=thread" ;;
+  --asan) dossier=build-asan; drapeaux="-g -fsanitize=address,undefined -fno-omit-frame-pointer"
+          avertissements=(--compile-no-warning-as-error) ;;
+  --tsan) dossier=build-tsan; drapeaux="-g -fsanitize=thread"; avertissements=(--compile-no-warning-as-error) ;;
   --clang) dossier=build-clang; paquets=(clang); export CC=clang CXX=clang++ ;;
   *) echo "usage: $0 [--debug | --asan | --tsan | --clang]" >&2; exit 2 ;;
 esac
 jobs=${JOBS:-$(nproc)}
 
 bash "$racine/tools/dependances.sh" "${paquets[@]}"
-cmake -S "$racine" -B "$racine/$dossier" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+cmake -S "$racine" -B "$racine/$dossier" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${avertissements[@]}" \
   -DCMAKE_C_FLAGS="$drapeaux" -DCMAKE_CXX_FLAGS="$drapeaux" \
   -DCMAKE_EXE_LINKER_FLAGS="$drapeaux" -DCMAKE_SHARED_LINKER_FLAGS="$drapeaux" \
   -DCMAKE_MODULE_LINKER_FLAGS="$drapeaux"

@@ -652,8 +652,10 @@ TEST_F (Fenetre, OuverturesRepeteesPendantLaLecture)
         EXPECT_EQ (ia.getPixelAt (480, 110), ib.getPixelAt (480, 110)); // inside the PLATE card
     }
 
+    // The audio thread still runs: a new block comes, however loaded the machine.
     const int avant = blocs.load();
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    for (int attente = 0; attente < 10000 && blocs.load() == avant; ++attente)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     fin = true;
     audio.join();
     EXPECT_GT (blocs.load(), avant);
