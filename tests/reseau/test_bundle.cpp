@@ -47,17 +47,17 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
    #if JUCE_WINDOWS
     // The host inherits this process's environment there.
     SetEnvironmentVariableW (L"VELMORA_PORT_ESSAI", juce::String (base).toWideCharPointer());
-    ASSERT_TRUE (hote.start (juce::StringArray { CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, "6",
+    ASSERT_TRUE (hote.start (juce::StringArray { CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, juce::String (6 * essais::lenteur),
                                                  juce::String::fromUTF8 ("--piste=Lead \xc3\xa9") }));
    #else
     // No window opens; without DISPLAY JUCE falls back to ":0", whatever X
     // server happens to run there, so point it at a display that does not exist.
     ASSERT_TRUE (hote.start (juce::StringArray { "/usr/bin/env", "DISPLAY=:7913", "VELMORA_PORT_ESSAI=" + juce::String (base),
-                                                 CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, "6",
+                                                 CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, juce::String (6 * essais::lenteur),
                                                  juce::String::fromUTF8 ("--piste=Lead \xc3\xa9") }));
    #endif
 
-    if (! attendreQue ([&] { return membreJouant (chef) != nullptr; }, 8000))
+    if (! attendreQue ([&] { return membreJouant (chef) != nullptr; }, 8000 * essais::lenteur))
     {
         juce::String fiches;
 
@@ -95,7 +95,7 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
     // audio calls' output changes, which a JUCE host hands to the module's
     // controller without updating its own parameter objects. So only a clean
     // run is checked here; the values were checked through the leader.
-    ASSERT_TRUE (attendreQue ([&] { return ! hote.isRunning(); }, 15000));
+    ASSERT_TRUE (attendreQue ([&] { return ! hote.isRunning(); }, 15000 * essais::lenteur));
     const auto sortie = hote.readAllProcessOutput();
     EXPECT_EQ (hote.getExitCode(), 0u) << sortie;
     EXPECT_TRUE (sortie.contains ("parametre 9 \"Mix\"")) << sortie;

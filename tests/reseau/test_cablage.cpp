@@ -360,7 +360,7 @@ TEST (Cablage, ArretRapideDuProcesseur)
         juce::Thread::sleep (50);
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0 * essais::lenteur);
     }
 
     {
@@ -369,7 +369,7 @@ TEST (Cablage, ArretRapideDuProcesseur)
         ASSERT_TRUE (attendreQue ([&] { return c.premiere() != nullptr; }));
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0 * essais::lenteur);
         ASSERT_TRUE (attendreQue ([&] { return c.chef.membres.empty(); }));
     }
 
