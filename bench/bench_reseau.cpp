@@ -8,6 +8,8 @@
 //     detruire_ms: the n processors destroyed one after the other, after the
 //                  host's message thread has run for a second;
 //     cpu_s:       the process's processor time for the whole round.
+// A first round of 8 instances, before the figures, makes what the process's
+// first processors make for all the others.
 // The leader lives in this process too, on the network's own framed
 // connection (it never parses what the members send).
 
@@ -186,43 +188,55 @@ private:
 
 ChefInondant* chef = nullptr; // made in main, with JUCE running
 
+struct Tour
+{
+    double creer, detruire, cpu; // ms, ms, s
+};
+
+// One round: n processors made, the host's message thread run for a second,
+// the n destroyed; then the leader is left without members.
+Tour tour (int n, int parDeSeconde)
+{
+    chef->parDeSeconde = parDeSeconde;
+    const auto cpuAvant = tempsProcesseur();
+    std::vector<std::unique_ptr<ReverbeProcessor>> processeurs;
+
+    const auto debut = maintenant();
+
+    for (int i = 0; i < n; ++i)
+        processeurs.push_back (std::make_unique<ReverbeProcessor>());
+
+    while (chef->connectes() < n)
+        hoteOccupe (1);
+
+    const auto cree = maintenant();
+    hoteOccupe (1000);
+    const auto debutFin = maintenant();
+    processeurs.clear();
+    const auto detruit = maintenant();
+
+    const Tour t { cree - debut, detruit - debutFin, tempsProcesseur() - cpuAvant };
+    chef->parDeSeconde = 0;
+
+    while (chef->connectes() > 0)
+        hoteOccupe (1);
+
+    chef->oublierPartis();
+    hoteOccupe (200); // what the round left for the message thread
+    return t;
+}
+
 void instances (benchmark::State& etat)
 {
-    const auto n = (int) etat.range (0);
     double creer = 0, detruire = 0, cpu = 0;
 
     for (auto _ : etat)
     {
-        chef->parDeSeconde = (int) etat.range (1);
-        const auto cpuAvant = tempsProcesseur();
-        std::vector<std::unique_ptr<ReverbeProcessor>> processeurs;
-
-        const auto debut = maintenant();
-
-        for (int i = 0; i < n; ++i)
-            processeurs.push_back (std::make_unique<ReverbeProcessor>());
-
-        while (chef->connectes() < n)
-            hoteOccupe (1);
-
-        const auto cree = maintenant();
-        hoteOccupe (1000);
-        const auto debutFin = maintenant();
-        processeurs.clear();
-        const auto detruit = maintenant();
-
-        cpu += tempsProcesseur() - cpuAvant;
-        chef->parDeSeconde = 0;
-
-        while (chef->connectes() > 0)
-            hoteOccupe (1);
-
-        chef->oublierPartis();
-        hoteOccupe (200); // what the round left for the message thread
-
-        creer += cree - debut;
-        detruire += detruit - debutFin;
-        etat.SetIterationTime ((cree - debut + detruit - debutFin) / 1000.0);
+        const auto t = tour ((int) etat.range (0), (int) etat.range (1));
+        creer += t.creer;
+        detruire += t.detruire;
+        cpu += t.cpu;
+        etat.SetIterationTime ((t.creer + t.detruire) / 1000.0);
     }
 
     const auto tours = (double) etat.iterations();
@@ -281,6 +295,10 @@ int main (int argc, char** argv)
         return 1;
 
     chef = leader.get();
+
+    // The process's first processors also make what every later one shares
+    // (the editor's warm-up, JUCE's own first uses): not in any figure.
+    tour (8, 0);
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
