@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace hotesdk
 {
@@ -55,6 +56,7 @@ Banc::Banc (Instance& i, Gestionnaire& g, const FormeTampons& f, double fr)
     carres.assign ((size_t) forme.canauxSortie, 0.0);
     nonFinis.assign ((size_t) forme.canauxSortie, 0);
     intacts.assign ((size_t) forme.canauxSortie, 0);
+    empreintes.assign ((size_t) forme.canauxSortie, 2166136261u);
 }
 
 Banc::~Banc()
@@ -99,6 +101,11 @@ tresult Banc::bloc (int n)
             continue;
         for (int s = 0; s < n; ++s)
         {
+            // FNV-1a of the samples' bits: equal channels, equal runs.
+            uint32 bits;
+            std::memcpy (&bits, p + s, sizeof bits);
+            for (int octet = 0; octet < 4; ++octet)
+                empreintes[(size_t) k] = (empreintes[(size_t) k] ^ ((bits >> (8 * octet)) & 0xFF)) * 16777619u;
             if (p[s] == temoin)
                 ++intacts[(size_t) k];
             else if (! std::isfinite (p[s]))
@@ -137,8 +144,9 @@ void Banc::rapport() const
             continue;
         }
         const auto ecrits = std::max<long> (1, echantillons - intacts[(size_t) k] - nonFinis[(size_t) k]);
-        std::printf ("sortie %d crete=%.6f rms=%.6f nonfinis=%ld intacts=%ld\n", k, crete[(size_t) k],
-                     std::sqrt (carres[(size_t) k] / (double) ecrits), nonFinis[(size_t) k], intacts[(size_t) k]);
+        std::printf ("sortie %d crete=%.6f rms=%.6f nonfinis=%ld intacts=%ld empreinte=%08x\n", k, crete[(size_t) k],
+                     std::sqrt (carres[(size_t) k] / (double) ecrits), nonFinis[(size_t) k], intacts[(size_t) k],
+                     (unsigned) empreintes[(size_t) k]);
     }
     std::printf ("blocs=%d echantillons=%ld echecs=%d debordements=%ld\n", blocs, echantillons, echecs, debordements);
     std::fflush (stdout);

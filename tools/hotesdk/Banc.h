@@ -49,6 +49,7 @@ private:
     Vst::ProcessData donnees;
     std::vector<double> crete, carres;
     std::vector<long> nonFinis, intacts;
+    std::vector<uint32> empreintes;
     long echantillons = 0;
     FILE* fichier = nullptr;
     std::vector<float> entrelace;

@@ -222,10 +222,12 @@ const Parametre* Instance::trouver (const std::string& nom) const
         std::transform (s.begin(), s.end(), s.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
         return s;
     };
-    // JUCE's String::hashCode of the id, as its VST3 wrapper numbers parameters.
+    // JUCE's String::hashCode of the id, its sign bit cleared, as JUCE's VST3
+    // wrapper numbers parameters by default.
     uint32 empreinte = 0;
     for (unsigned char c : nom)
         empreinte = 31 * empreinte + c;
+    empreinte &= 0x7fffffffu;
     for (const auto& p : parametres)
         if (minuscules (p.titre) == minuscules (nom) || p.id == empreinte || std::to_string (p.id) == nom)
             return &p;

@@ -362,7 +362,11 @@ int main (int argc, char** argv)
     journal(); // its clock starts with the program
     try
     {
-        return programme (lire (argc, argv));
+        const auto resultat = programme (lire (argc, argv));
+        // Everything released and the module unloaded: a crash before this
+        // line shows even where a crash's exit code does not (Wine).
+        std::printf ("fin\n");
+        return resultat;
     }
     catch (const std::exception& e)
     {
