@@ -24,10 +24,14 @@ exec 3> "$travail/chef.entree"
 finir() { echo quitter >&3 2> /dev/null; exec 3>&-; sleep 0.3; kill "$chef_pid" 2> /dev/null; wait "$chef_pid" 2> /dev/null; }
 trap finir EXIT
 
-# The host sets Mix back to 25 % itself 8 s in, after the leader's 40 %.
-DISPLAY=:-1 VELMORA_PORT_ESSAI=$port "$hote" jouer "$bundle" --secondes=11 --intervalle-ms=300 --a=8:mix=25 \
+# The host sets Mix back to 25 % itself 12 s in, after the leader's 40 %.
+DISPLAY=:-1 VELMORA_PORT_ESSAI=$port "$hote" jouer "$bundle" --secondes=16 --intervalle-ms=300 --a=12:mix=25 \
   > "$travail/hote.log" 2>&1 &
 hote_pid=$!
+# The instance joins the leader as soon as it exists, before the host has
+# given its controller a component handler: the changes are sent once the
+# handler has had its first call (the wrapper's restartComponent when
+# processing is set up), or after 20 s.
 fin=$((SECONDS + 60))
 until grep -q '"membre": *1,' "$travail/chef.log"; do
   if [ $SECONDS -ge $fin ] || ! kill -0 $hote_pid 2> /dev/null; then
@@ -35,6 +39,8 @@ until grep -q '"membre": *1,' "$travail/chef.log"; do
   fi
   sleep 0.1
 done
+fin=$((SECONDS + 20))
+until grep -q '^journal [0-9.]* [^ ]* restartComponent' "$travail/hote.log" || [ $SECONDS -ge $fin ]; do sleep 0.1; done
 echo "regler 1 mix brut 40" >&3
 echo "regler 1 type valeur 1" >&3
 wait $hote_pid
