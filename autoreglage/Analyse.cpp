@@ -143,8 +143,8 @@ Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double fs, const 
         }
         N = dureeSynchro (synchro, bpm);
     }
-    // The parameter ends at 200 ms; the sentence shows the note's own time.
-    const double predelai = std::round (std::min (N, 200.0) * 10.0) / 10.0;
+    // The parameter stops at its range's end; the sentence shows the note's own time.
+    const double predelai = std::round (std::min (N, descriptionParametre (parPredelai).fin) * 10.0) / 10.0;
 
     double mix = -1.0;
     if (! toutWet)

@@ -6,6 +6,7 @@
 #include "editor/Textes.h"
 #include "engine/MoteurReverbe.h"
 #include "plugin/ReverbeProcessor.h"
+#include "plugin/TableParametres.h"
 
 namespace
 {
@@ -70,7 +71,7 @@ float ReverbeEditor::Ecran::yDirect (double niveauDb) const
 
 double ReverbeEditor::Ecran::plageTemps (const Reglages& r)
 {
-    const auto& profil = profilType (juce::jlimit (0, 3, r.type));
+    const auto& profil = profilType (r.type);
     const double besoin = std::max (profil.multGraves, 1.0) * (double) r.duree * 1.05
                         + (double) r.predelai / 1000.0 + 0.03;
     for (double plage : plages)
@@ -101,7 +102,7 @@ juce::String ReverbeEditor::Ecran::etiquettePredelai (float synchroBrut, float p
     const int s = juce::roundToInt (synchroBrut);
     juce::String etiquette ("PRE-DELAY ");
     if (s >= 1)
-        etiquette << choixSynchro()[std::min (s, 5)] << juce::String::fromUTF8 (" · ");
+        etiquette << choixSynchro()[choixBorne (parSynchro, s)] << juce::String::fromUTF8 (" · ");
     return etiquette + texteMs (predelaiMs);
 }
 
@@ -168,7 +169,7 @@ void ReverbeEditor::Ecran::dessinerLegendeDirect (juce::Graphics& g, juce::Recta
 
 void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
 {
-    const int type = juce::jlimit (0, 3, r.type);
+    const int type = choixBorne (parType, r.type);
     const auto& profil = profilType (type);
     const double T = r.duree, P = r.predelai / 1000.0;
     const double e = echelleTaille (type, r.taille, T);

@@ -53,14 +53,26 @@ const ProfilType profilsTypes[4] = {
     { "Vocal", 16, 62, 0.74, 0.35, 0.7, 0.65, 0.65, 5500, 0.46, 8, 24, 1.315 },
 };
 
+double moteur::bornerReglage (double x, IndexParametre i)
+{
+    const auto& d = descriptionParametre (i);
+    return borner (x, d.debut, d.fin, d.defaut);
+}
+
+double moteur::predelaiBorne (double ms)
+{
+    const auto& d = descriptionParametre (parPredelai);
+    return borner (ms, d.debut, predelaiSynchroMaxMs, d.defaut);
+}
+
 const ProfilType& profilType (int type) { return profilsTypes[typeBorne (type)]; }
 
 const char* nomType (int type) { return profilType (type).nom; }
 
 double echelleTaille (int type, double taille, double duree)
 {
-    const double s = borner (taille, 0, 100, 50);
-    const double d = borner (duree, 0.2, 10, 1.8);
+    const double s = bornerReglage (taille, parTaille);
+    const double d = bornerReglage (duree, parDuree);
     const double p = std::pow (2.0, (s - 50) / 50);
     // The longest line may pass at most the decay time in six trips.
     const double plafond = d / (profilType (type).delaiMaxMs * 6 / 1000);
@@ -119,8 +131,8 @@ ListeReflexions reflexionsPrecoces (int type, double echelle, int canal)
 double dureeQueue (const Reglages& r)
 {
     // 72 / 60: the time to fall 72 dB at the decay time's slope of 60 dB.
-    return std::max (profilType (r.type).multGraves, 1.0) * borner (r.duree, 0.2, 10, 1.8) * 72 / 60
-           + borner (r.predelai, 0, 500, 20) / 1000;
+    return std::max (profilType (r.type).multGraves, 1.0) * bornerReglage (r.duree, parDuree) * 72 / 60
+           + predelaiBorne (r.predelai) / 1000;
 }
 
 void MoteurReverbe::installerGeometrie()

@@ -86,7 +86,8 @@ inline void MoteurReverbe::mettreAJour (bool premier)
     cibles[controle::niveauQueue] = row.niveauQueue;
     cibles[controle::logCoupeBas] = std::log (reglages.graves);
     cibles[controle::logCoupeHaut] = std::log (reglages.aigus);
-    cibles[controle::compensation] = std::pow (d / 1.8, -0.35); // longer decays are played softer
+    // Longer decays than the default are played softer, shorter ones louder.
+    cibles[controle::compensation] = std::pow (d / descriptionParametre (parDuree).defaut, -0.35);
 
     if (premier)
     {

@@ -135,14 +135,14 @@ void MoteurReverbe::traiter (float* const* canaux, int channelCount, int sampleC
         return;
 
     reglages.type = typeBorne (r.type);
-    reglages.duree = (float) borner (r.duree, 0.2, 10, 1.8);
-    reglages.predelai = (float) borner (r.predelai, 0, 500, 20);
-    reglages.taille = (float) borner (r.taille, 0, 100, 50);
-    reglages.aigus = (float) borner (r.aigus, 1000, 20000, 9000);
-    reglages.graves = (float) borner (r.graves, 20, 1000, 200);
-    reglages.largeur = (float) borner (r.largeur, 0, 100, 100);
-    reglages.ducking = (float) borner (r.ducking, 0, 100, 0);
-    reglages.mix = (float) borner (r.mix, 0, 100, 25);
+    reglages.duree = (float) bornerReglage (r.duree, parDuree);
+    reglages.predelai = (float) predelaiBorne (r.predelai);
+    reglages.taille = (float) bornerReglage (r.taille, parTaille);
+    reglages.aigus = (float) bornerReglage (r.aigus, parAigus);
+    reglages.graves = (float) bornerReglage (r.graves, parGraves);
+    reglages.largeur = (float) bornerReglage (r.largeur, parLargeur);
+    reglages.ducking = (float) bornerReglage (r.ducking, parDucking);
+    reglages.mix = (float) bornerReglage (r.mix, parMix);
     reglages.toutwet = r.toutwet;
 
     if (channelCount >= 2 && canaux[1] != nullptr)
@@ -159,7 +159,7 @@ void MoteurReverbe::loiMelange (double mix, bool toutwet, double& s, double& m)
         m = 1;
         return;
     }
-    const double w = borner (mix, 0, 100, 25) / 100;
+    const double w = bornerReglage (mix, parMix) / 100;
     if (w <= 0) { s = 1; m = 0; }
     else if (w >= 1) { s = 0; m = 1; }
     else
