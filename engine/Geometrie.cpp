@@ -17,6 +17,14 @@ namespace
 // Line placement: the i-th shortest length goes to line PERM[i].
 constexpr int PERM[16] = { 0, 9, 4, 13, 2, 11, 6, 15, 1, 8, 5, 12, 3, 10, 7, 14 };
 
+// Each line length strays from its geometric series by at most this share
+// (a ripple fixed per line and type).
+constexpr double ondulationLignes = 0.035;
+
+// The search for a length coprime with the lines placed before it moves at
+// most this many samples from the wanted one.
+constexpr long rechercheCopremiers = 100;
+
 // LFO rate factors of lines 0 to 15.
 constexpr double facteursLfo[16] = { 0.55, 1.21, 0.83, 1.45, 0.67, 1.09, 0.97, 1.33,
                                      0.61, 1.15, 0.77, 1.39, 0.91, 1.03, 0.71, 1.27 };
@@ -86,7 +94,7 @@ std::array<double, 16> longueursLignes (int type, double echelle)
     std::array<double, 16> ms {};
     for (int i = 0; i < 16; ++i)
         ms[(std::size_t) PERM[i]] = std::pow (row.delaiMaxMs / row.delaiMinMs, i / 15.0) * row.delaiMinMs
-                                    * (std::sin (i * 2.3 + t) * 0.035 + 1) * echelle;
+                                    * (std::sin (i * 2.3 + t) * ondulationLignes + 1) * echelle;
     return ms;
 }
 
@@ -128,6 +136,30 @@ ListeReflexions reflexionsPrecoces (int type, double echelle, int canal)
     return liste;
 }
 
+int plusLongueLigne (double frequence)
+{
+    const auto& taille = descriptionParametre (parTaille);
+    const auto& duree = descriptionParametre (parDuree);
+    double ms = 0;
+    for (int t = 0; t < 4; ++t)
+    {
+        const ProfilType& row = profilsTypes[t];
+        const double echelle = echelleTaille (t, taille.fin, duree.fin);
+        ms = std::max (ms, row.delaiMaxMs * (1 + ondulationLignes) * echelle + row.profondeurModMs);
+    }
+    return (int) std::ceil (ms / 1000 * frequence) + (int) rechercheCopremiers;
+}
+
+double plusGrandeEtenduePrecocesMs()
+{
+    const auto& taille = descriptionParametre (parTaille);
+    const auto& duree = descriptionParametre (parDuree);
+    double ms = 0;
+    for (int t = 0; t < 4; ++t)
+        ms = std::max (ms, profilsTypes[t].etenduePrecocesMs * echelleTaille (t, taille.fin, duree.fin));
+    return ms;
+}
+
 double dureeQueue (const Reglages& r)
 {
     // 72 / 60: the time to fall 72 dB at the decay time's slope of 60 dB.
@@ -159,8 +191,8 @@ void MoteurReverbe::calculerLongueurs (int type, double echelle, bool premier)
     {
         const int ligne = PERM[n];
         const long c = std::max (8L, std::lround (L[(std::size_t) ligne] / 1000 * frequence));
-        long choisi = c + 100;
-        for (int k = 0; k < 199; ++k)
+        long choisi = c + rechercheCopremiers;
+        for (int k = 0; k < 2 * rechercheCopremiers - 1; ++k)
         {
             const long pas = (long) ((k + 1) / 2);
             const long candidat = std::max (8L, c + ((k & 1) ? pas : -pas));

@@ -36,8 +36,8 @@ void MoteurReverbe::preparer (double sampleRate, int, int)
 {
     frequence = (sampleRate > 1000 && std::isfinite (sampleRate)) ? sampleRate : 48000.0;
 
-    // Longest line (Hall at size scale 2 with its modulation): 209 ms.
-    const int N = puissanceDeux (std::ceil (209.0 / 1000 * frequence) + 64);
+    // Room past the longest line for the interpolated, block-wise reads.
+    const int N = puissanceDeux (plusLongueLigne (frequence) + 64);
     memoireLignes.assign ((std::size_t) N * nombreLignes, 0.0f);
     for (int i = 0; i < nombreLignes; ++i)
         lignes[i].memoire = memoireLignes.data() + (std::size_t) i * (std::size_t) N;
@@ -48,8 +48,7 @@ void MoteurReverbe::preparer (double sampleRate, int, int)
 
     profondeurPrecoces = frequence * 0.0001;
 
-    // Widest early-reflection span (Hall at size scale 2): 110 ms.
-    const int E = puissanceDeux (std::ceil (110.0 / 1000 * frequence + profondeurPrecoces) + 16);
+    const int E = puissanceDeux (std::ceil (plusGrandeEtenduePrecocesMs() / 1000 * frequence + profondeurPrecoces) + 16);
     masquePrecoces = E - 1;
 
     for (int c = 0; c < 2; ++c)

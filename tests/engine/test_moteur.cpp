@@ -8,6 +8,8 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -75,6 +77,33 @@ TEST (Preparer, TaillesDesMemoires)
         EXPECT_EQ (SondeMoteur::taillePre (m), c.pre) << c.frequence;
         EXPECT_EQ (SondeMoteur::taillePrecoces (m), c.precoces) << c.frequence;
     }
+}
+
+// The bounds that size the buffers hold what the largest settings of every
+// type reach: each line with its modulation depth, each early tap.
+TEST (Preparer, BornesDesMemoiresTenues)
+{
+    for (double frequence : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (int type = 0; type < 4; ++type)
+        {
+            SCOPED_TRACE (std::to_string (frequence) + " type " + std::to_string (type));
+            MoteurReverbe m;
+            m.preparer (frequence, 64, 2);
+            Reglages r;
+            r.type = type;
+            r.taille = (float) descriptionParametre (parTaille).fin;
+            r.duree = (float) descriptionParametre (parDuree).fin;
+            std::vector<float> g (64, 0.0f), d (64, 0.0f);
+            traiterStereo (m, g, d, r);
+            const double modulation = profilsTypes[type].profondeurModMs / 1000 * frequence;
+            for (int l = 0; l < 16; ++l)
+                EXPECT_LE (SondeMoteur::longueurLigne (m, l) + modulation, plusLongueLigne (frequence)) << l;
+
+            const double echelle = echelleTaille (type, r.taille, r.duree);
+            for (int canal = 0; canal < 2; ++canal)
+                for (const auto& tap : reflexionsPrecoces (type, echelle, canal))
+                    EXPECT_LE (tap.first, plusGrandeEtenduePrecocesMs());
+        }
 }
 
 TEST (Preparer, LongueursDesDiffuseurs)
