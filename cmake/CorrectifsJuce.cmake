@@ -489,8 +489,10 @@ endif()
 # A host that passes a block longer than the maximum it prepared (a broken
 # contract, but hosts do it) made the wrapper copy the block into scratch
 # buffers sized for that maximum, past their end. The copy processes such a
-# block in pieces no longer than the maximum: the host's audio is processed
-# as if it had passed those blocks, with nothing allocated.
+# block in pieces no longer than the maximum, with nothing allocated: each
+# piece is processed as a block of its own, with the host block's transport
+# position and parameter values (the wrapper applies a block's parameter
+# changes before it, as for any block).
 orvane_copie_juce(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
   CORRECTIF "mended channel-mapping header"
     "#include <juce_audio_processors/format_types/juce_VST3Common.h>"
