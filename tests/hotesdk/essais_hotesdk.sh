@@ -109,12 +109,12 @@ blocs)
   # that differ from the layout too. A host that declares no maximum (0)
   # gets its blocks processed as well.
   for d in 1 2; do
-    lancer traiter "$bundle" --disposition=$d --prepare=64 --bloc=64 || continue
+    lancer traiter "$bundle" --disposition=$d --prepare=64 --bloc=64 --secondes=0.5 || continue
     reference=$sortie
     for options in "--blocs=8192" "--blocs=64,8192,100,1,4096" "--blocs=8192 --en-place" \
                    "--blocs=8192 --entree=2 --sortie=3" "--blocs=1000,8192 --prepare=0"; do
       # shellcheck disable=SC2086
-      lancer traiter "$bundle" --disposition=$d --prepare=64 $options || continue
+      lancer traiter "$bundle" --disposition=$d --prepare=64 $options --secondes=0.5 || continue
       saine "disposition $d, $options"
       for k in $(seq 0 $((d - 1))); do
         [ "$(champ "$k" empreinte)" = "$(champ "$k" empreinte "$reference")" ] \
