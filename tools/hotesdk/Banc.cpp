@@ -1,5 +1,7 @@
 #include "Banc.h"
 
+#include "tools/hote/Comptage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -88,7 +90,21 @@ tresult Banc::bloc (int n)
     changementsSortie.vider();
     donnees.numSamples = n;
     contexte.projectTimeSamples = echantillons;
-    const auto resultat = instance.processeur->process (donnees);
+    tresult resultat;
+    if (blocs == 0)
+        resultat = instance.processeur->process (donnees);
+    else
+    {
+        const auto avant = hote::lireComptes();
+        {
+            hote::CompteurFil compteur;
+            resultat = instance.processeur->process (donnees);
+        }
+        const auto apres = hote::lireComptes();
+        allocations += apres.allocations - avant.allocations;
+        liberations += apres.liberations - avant.liberations;
+        verrous += apres.verrous - avant.verrous;
+    }
     gestionnaire.recevoirSorties (changementsSortie);
     ++blocs;
     if (resultat != kResultOk)
@@ -149,6 +165,8 @@ void Banc::rapport() const
                      (unsigned) empreintes[(size_t) k]);
     }
     std::printf ("blocs=%d echantillons=%ld echecs=%d debordements=%ld\n", blocs, echantillons, echecs, debordements);
+    if (hote::comptageDisponible())
+        std::printf ("allocations=%lld liberations=%lld verrous=%lld\n", allocations, liberations, verrous);
     std::fflush (stdout);
 }
 } // namespace hotesdk

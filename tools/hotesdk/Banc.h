@@ -35,6 +35,8 @@ public:
 
     int echecs = 0, blocs = 0;
     long debordements = 0;
+    // Heap and lock calls inside `process`, every block but the first.
+    long long allocations = 0, liberations = 0, verrous = 0;
 
 private:
     Instance& instance;

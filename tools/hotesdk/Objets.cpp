@@ -266,6 +266,40 @@ tresult PLUGIN_API Application::getName (Vst::String128 name)
     return kResultOk;
 }
 
+ContexteCanal::ContexteCanal (const std::string& nomPiste)
+{
+    // UTF-8 to UTF-16, for the characters of the Basic Multilingual Plane.
+    for (size_t i = 0; i < nomPiste.size();)
+    {
+        const auto c = (unsigned char) nomPiste[i];
+        const auto longueur = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        unsigned code = longueur == 1 ? c : longueur == 2 ? (c & 0x1F) : longueur == 3 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k < longueur && i + (size_t) k < nomPiste.size(); ++k)
+            code = (code << 6) | ((unsigned char) nomPiste[i + (size_t) k] & 0x3F);
+        nom += (char16_t) (code <= 0xFFFF ? code : 0xFFFD);
+        i += (size_t) longueur;
+    }
+}
+
+tresult PLUGIN_API ContexteCanal::getInt (AttrID id, int64& value)
+{
+    if (std::strcmp (id, Vst::ChannelContext::kChannelNameLengthKey) != 0)
+        return kResultFalse;
+    value = (int64) nom.size();
+    return kResultTrue;
+}
+
+tresult PLUGIN_API ContexteCanal::getString (AttrID id, Vst::TChar* string, uint32 sizeInBytes)
+{
+    const auto place = sizeInBytes / sizeof (Vst::TChar);
+    if (std::strcmp (id, Vst::ChannelContext::kChannelNameKey) != 0 || string == nullptr || place == 0)
+        return kResultFalse;
+    const auto n = std::min<size_t> (nom.size(), place - 1);
+    std::copy (nom.begin(), nom.begin() + (std::ptrdiff_t) n, string);
+    string[n] = 0;
+    return kResultTrue;
+}
+
 std::string texte (const Vst::TChar* t)
 {
     std::string s;

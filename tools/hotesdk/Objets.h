@@ -160,6 +160,26 @@ public:
     }
 };
 
+// The channel context a host gives its inserts: here the track's name only,
+// given in full, within the size the plug-in's buffer has.
+class ContexteCanal final : public Objet<Vst::IAttributeList>
+{
+public:
+    explicit ContexteCanal (const std::string& nomPiste);
+
+    tresult PLUGIN_API setInt (AttrID, int64) override { return kResultFalse; }
+    tresult PLUGIN_API getInt (AttrID id, int64& value) override;
+    tresult PLUGIN_API setFloat (AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API getFloat (AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API getString (AttrID id, Vst::TChar* string, uint32 sizeInBytes) override;
+    tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API getBinary (AttrID, const void*&, uint32&) override { return kResultFalse; }
+
+private:
+    std::u16string nom;
+};
+
 std::string texte (const Vst::TChar* t);
 void versTChar (const std::string& s, Vst::String128 destination);
 } // namespace hotesdk

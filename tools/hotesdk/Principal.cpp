@@ -40,6 +40,7 @@ Buffers (traiter, jouer):
   --enregistrer=FILE         (traiter) the output, interleaved 32-bit floats
   --intervalle-ms=N          (jouer) one block every N ms instead of the audio's pace
   --a=S:name=value           (jouer) the host itself sets a parameter S seconds in
+  --piste=NAME               (every command) the track's name, given as a host's channel context
 Settings name=value: a parameter's title or the plug-in's string id, and a value
 text the plug-in reads ("mix=40", "type=Hall") or "#0.25" for a normalised value.
 Log lines: journal <ms> <thread> beginEdit|performEdit|endEdit|restartComponent|sortie|hote
@@ -320,6 +321,16 @@ int programme (const Arguments& a)
     }
 
     Instance instance (module, hote, gestionnaire);
+    if (a.a ("piste"))
+    {
+        Vst::ChannelContext::IInfoListener* ecouteur = nullptr;
+        if (instance.controleur->queryInterface (Vst::ChannelContext::IInfoListener::iid, (void**) &ecouteur) == kResultOk)
+        {
+            ContexteCanal contexte (a.option ("piste"));
+            ecouteur->setChannelContextInfos (&contexte);
+            ecouteur->release();
+        }
+    }
     if (commande == "infos")
         return infos (module, instance);
     if (commande == "traiter" || commande == "jouer")
