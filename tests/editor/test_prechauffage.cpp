@@ -1,7 +1,7 @@
 // The editor's process-wide warm-up: started by the first processor, it
-// decodes the texture and builds the window's background off the message
-// thread (and asks the message thread for JUCE's font list), so that the
-// first window of the process builds none of them. Each case runs in a
+// decodes the texture, builds the window's background and JUCE's font list
+// off the message thread (and asks the message thread for juce::Desktop
+// afterwards), so that the first window of the process builds none of them. Each case runs in a
 // process of its own under CTest (a fresh warm-up); run together in one
 // process they still hold.
 #include <gtest/gtest.h>
@@ -70,6 +70,18 @@ TEST (Prechauffage, LaPremiereFenetreTrouveToutPret)
     const auto ici = ReverbeEditor::construireFond (velmora::editeur::texture(), ReverbeEditor::largeurFenetre,
                                                     ReverbeEditor::hauteurFenetre, 1.0f, cartes);
     EXPECT_TRUE (memesPixels (e.fondEnCache->imageFond, ici));
+}
+
+// The font list is made while the message thread does nothing: a host's
+// call that waits for the message thread (the VST3 wrapper takes its lock
+// right after making the processor) never waits for the scan.
+TEST (Prechauffage, PolicesSansLeFilDesMessages)
+{
+    ReverbeProcessor processeur;
+    const auto fin = juce::Time::getMillisecondCounter() + 60000; // a loaded machine
+    while (! velmora::editeur::policesPretes() && juce::Time::getMillisecondCounter() < fin)
+        juce::Thread::sleep (5);
+    EXPECT_TRUE (velmora::editeur::policesPretes());
 }
 
 // The background's pixels do not depend on what the memory it is drawn in
