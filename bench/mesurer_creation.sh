@@ -3,10 +3,11 @@
 # processes (the first instance of a process starts the editor's warm-up):
 # - creating the first instance, then a second one right after, from a loader
 #   that knows only the VST3 interfaces (bench/mesure_creation.cpp), without
-#   a display and on a private Xvfb display;
+#   a display and on a private Xvfb display; and releasing the first one at
+#   once, as a scanning host does;
 # - with the display, through the test host (JUCE's hosting, orvane_hote
 #   ouverture): the window opened at once after creating the instance, and
-#   1.5 s after it, up to the moment it shows on the screen.
+#   1 s after it, up to the moment it shows on the screen.
 # Medians, with the lowest and highest, in milliseconds.
 #
 #   sh bench/mesurer_creation.sh <build folder> [rounds] [bundle ...]
@@ -30,9 +31,10 @@ if [ "${1:-}" = --tour ]; then
       ecran=$DISPLAY
       [ $cas = ecran ] || ecran=:-1
       DISPLAY=$ecran "$chargeur" "$b/Contents/x86_64-linux/Orvane.so" 2 \
-        | awk -v f="$dossier/$k.$cas" 'NR <= 2 { print $2 >> (f ".creation" NR) }'
+        | awk -v f="$dossier/$k.$cas" 'NR <= 2 { print $2 >> (f ".creation" NR) }
+                                       NR == 1 { print $6 >> (f ".liberation1") }'
     done
-    for attente in 0 1.5; do
+    for attente in 0 1; do
       "$hote" ouverture "$b" --attente=$attente \
         | awk -v f="$dossier/$k.ecran.fenetre_apres_$attente" '$1 == "fenetre" { print $2 >> f }'
     done

@@ -1,6 +1,7 @@
 #include "editor/Prechauffage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <condition_variable>
 #include <mutex>
@@ -247,6 +248,7 @@ void preparerFenetre()
     // for (or made here if nobody makes it).
     std::unique_lock<std::mutex> l (verrou);
     etat (l).fenetreAttend = true;
+    changement.notify_all();
     uneFois (l, &Commun::bureau, faireLeBureau);
     if (etat (l).polices != Etape::faite)
     {
@@ -290,6 +292,10 @@ Prechauffage::~Prechauffage()
 {
     // Waits for the piece being made (it cannot be cut short), no longer.
     signalThreadShouldExit();
+    {
+        const std::lock_guard<std::mutex> l (verrou); // not between its test and its wait
+    }
+    changement.notify_all();
     stopThread (-1);
 }
 
@@ -300,11 +306,21 @@ void Prechauffage::run()
         return etat (l).fenetreAttend;
     };
 
+    // Nothing in the first moments of the instance, unless a window opens: a
+    // host that makes an instance only to look at it (a scan) has let it go
+    // by then, and waits for no piece.
+    {
+        std::unique_lock<std::mutex> l (verrou);
+        changement.wait_for (l, std::chrono::milliseconds (300),
+                             [this, &l] { return threadShouldExit() || etat (l).fenetreAttend; });
+    }
+    if (threadShouldExit())
+        return;
+
     // The images first: they can be given up between two shadows, so that a
-    // host that makes an instance only to look at it (a scan) and destroys
-    // it at once waits for one piece at most, never for the font scan. A
-    // window opening meanwhile wants the fonts first: the images are left to
-    // it (it makes them while this scans).
+    // host that destroys the instance meanwhile waits for one piece at most,
+    // not for the font scan. A window opening meanwhile wants the fonts
+    // first: the images are left to it (it makes them while this scans).
     if (! fenetreAttend())
         texture();
     if (threadShouldExit())
