@@ -58,7 +58,7 @@ struct Commun : juce::DeletedAtShutdown
     Etape polices = Etape::aFaire;
     Etape bureau = Etape::aFaire; // juce::Desktop, only ever made on the message thread
     bool bureauPoste = false;
-    bool fenetreAttend = false; // a window waits for the font list: the warm-up makes it next
+    bool fenetreAttend = false; // a window is opening: the warm-up starts at once
     Etape decodage = Etape::aFaire;
     juce::Image textureDecodee;
     std::vector<Fond> fonds;
@@ -242,9 +242,9 @@ bool policesPretes()
 
 void preparerFenetre()
 {
-    // The warm-up thread turns to the font list (the longest piece) now;
-    // juce::Desktop is made here meanwhile (it needs no font), then the
-    // window's images if the scan still runs, then the font list is waited
+    // The warm-up starts now if it waited; juce::Desktop is made here
+    // meanwhile (it needs no font), then the window's images if the scan
+    // still runs (made here, or waited for), then the font list is waited
     // for (or made here if nobody makes it).
     std::unique_lock<std::mutex> l (verrou);
     etat (l).fenetreAttend = true;
@@ -274,6 +274,7 @@ std::shared_ptr<Prechauffage> Prechauffage::lancer()
    #endif
     auto p = enCours.lock();
     const bool nouveau = p == nullptr && ! toutEstPret (c);
+    const bool policesAFaire = c.polices == Etape::aFaire;
     if (nouveau)
     {
         p.reset (new Prechauffage());
@@ -282,89 +283,94 @@ std::shared_ptr<Prechauffage> Prechauffage::lancer()
     l.unlock();
 
     if (nouveau)
+    {
         p->startThread();
+        if (policesAFaire)
+            p->polices.startThread();
+    }
     return p;
 }
+
+namespace
+{
+// The first moments of the instance, unless a window opens: a host that
+// makes an instance only to look at it (a scan) has let it go by then, and
+// waits for no piece. False when the thread is to stop.
+bool attendreLeDebut (const juce::Thread& fil)
+{
+    std::unique_lock<std::mutex> l (verrou);
+    changement.wait_for (l, std::chrono::milliseconds (300),
+                         [&] { return fil.threadShouldExit() || etat (l).fenetreAttend; });
+    return ! fil.threadShouldExit();
+}
+
+// juce::Desktop, posted once the rest is made: the message thread is then
+// busy for that alone (see faireLeBureau), long after the creation that
+// started the warm-up.
+void posterLeBureauSiPret()
+{
+    std::unique_lock<std::mutex> l (verrou);
+    auto& c = etat (l);
+    if (! imagesPretes (c) || c.polices != Etape::faite || c.bureau != Etape::aFaire
+        || std::exchange (c.bureauPoste, true))
+        return;
+    l.unlock();
+    juce::MessageManager::callAsync ([] {
+        std::unique_lock<std::mutex> m (verrou);
+        uneFois (m, &Commun::bureau, faireLeBureau);
+    });
+}
+} // namespace
 
 Prechauffage::Prechauffage() : juce::Thread ("Orvane prechauffage") {}
 
 Prechauffage::~Prechauffage()
 {
-    // Waits for the piece being made (it cannot be cut short), no longer.
+    // Waits for the pieces being made (they cannot be cut short), no longer.
     signalThreadShouldExit();
+    polices.signalThreadShouldExit();
     {
-        const std::lock_guard<std::mutex> l (verrou); // not between its test and its wait
+        const std::lock_guard<std::mutex> l (verrou); // not between a test and its wait
     }
     changement.notify_all();
+    polices.stopThread (-1);
     stopThread (-1);
 }
 
 void Prechauffage::run()
 {
-    const auto fenetreAttend = [] {
-        std::unique_lock<std::mutex> l (verrou);
-        return etat (l).fenetreAttend;
-    };
-
-    // Nothing in the first moments of the instance, unless a window opens: a
-    // host that makes an instance only to look at it (a scan) has let it go
-    // by then, and waits for no piece.
-    {
-        std::unique_lock<std::mutex> l (verrou);
-        changement.wait_for (l, std::chrono::milliseconds (300),
-                             [this, &l] { return threadShouldExit() || etat (l).fenetreAttend; });
-    }
+    // The images, which can be given up between two shadows: a host that
+    // destroys the instance meanwhile waits for one piece at most.
+    if (! attendreLeDebut (*this))
+        return;
+    texture();
     if (threadShouldExit())
         return;
-
-    // The images first: they can be given up between two shadows, so that a
-    // host that destroys the instance meanwhile waits for one piece at most,
-    // not for the font scan. A window opening meanwhile wants the fonts
-    // first: the images are left to it (it makes them while this scans).
-    if (! fenetreAttend())
-        texture();
-    if (threadShouldExit())
-        return;
-    if (! fenetreAttend())
-        fond (ReverbeEditor::largeurFenetre, ReverbeEditor::hauteurFenetre, 1.0f, cartesFenetre(), nullptr,
-              [this, fenetreAttend] { return ! threadShouldExit() && ! fenetreAttend(); });
-    if (threadShouldExit())
-        return;
-
-    // The font list, unless a window (on the message thread) is making it,
-    // which is not waited for here.
-    {
-        std::unique_lock<std::mutex> l (verrou);
-        if (etat (l).polices == Etape::aFaire)
-        {
-            etat (l).polices = Etape::enCours;
-            l.unlock();
-            faireLesPolices();
-            l.lock();
-            etat (l).polices = Etape::faite;
-            changement.notify_all();
-        }
-    }
-    if (threadShouldExit())
-        return;
-
-    // The images left for a window that did not come to make them.
     fond (ReverbeEditor::largeurFenetre, ReverbeEditor::hauteurFenetre, 1.0f, cartesFenetre(), nullptr,
           [this] { return ! threadShouldExit(); });
-    if (threadShouldExit())
-        return;
+    if (! threadShouldExit())
+        posterLeBureauSiPret();
+}
 
-    // juce::Desktop last, posted once: the message thread is then busy for
-    // that alone (see faireLeBureau), long after the creation that started
-    // this.
+Prechauffage::Polices::Polices() : juce::Thread ("Orvane polices") {}
+
+void Prechauffage::Polices::run()
+{
+    // The font list beside the images, unless a window (on the message
+    // thread) is making it, which is not waited for here.
+    if (! attendreLeDebut (*this))
+        return;
     std::unique_lock<std::mutex> l (verrou);
-    if (etat (l).bureau == Etape::aFaire && ! std::exchange (etat (l).bureauPoste, true))
+    if (etat (l).polices == Etape::aFaire)
     {
+        etat (l).polices = Etape::enCours;
         l.unlock();
-        juce::MessageManager::callAsync ([] {
-            std::unique_lock<std::mutex> m (verrou);
-            uneFois (m, &Commun::bureau, faireLeBureau);
-        });
+        faireLesPolices();
+        l.lock();
+        etat (l).polices = Etape::faite;
+        changement.notify_all();
     }
+    l.unlock();
+    posterLeBureauSiPret();
 }
 } // namespace velmora::editeur

@@ -12,9 +12,10 @@
 // decoded and the shaded backgrounds, made by whichever thread needs them
 // first (another thread needing one meanwhile waits for it); and on Linux
 // JUCE's list of the system's fonts and juce::Desktop. The first processor
-// starts a warm-up thread that makes the images and the font list, then
-// posts juce::Desktop to the message thread, so that the first window finds
-// them made and a host's call never waits on the message thread for them.
+// starts a warm-up: two threads, a moment later, make the images and the
+// font list, then juce::Desktop is posted to the message thread, so that the
+// first window finds them made and a host's call never waits on the message
+// thread for them.
 namespace velmora::editeur
 {
 class Prechauffage : private juce::Thread
@@ -28,7 +29,16 @@ public:
 
 private:
     Prechauffage();
-    void run() override;
+    void run() override; // the images
+
+    // The font list, beside the images: the longest piece, and one that
+    // cannot be given up.
+    struct Polices : juce::Thread
+    {
+        Polices();
+        void run() override;
+    };
+    Polices polices;
 };
 
 // The background texture, decoded once; invalid if it does not decode (the
