@@ -103,21 +103,21 @@ TEST (Prechauffage, FondToujoursLeMeme)
     }
 }
 
-// Instances made and destroyed at once while the warm-up runs, some after a
-// moment: none waits longer than the piece being made, nothing crashes, and
-// what a stopped warm-up left undone is made by the next one.
+// Instances destroyed before the warm-up starts and while it runs: none
+// waits longer than the pieces being made, nothing crashes, and what a
+// stopped warm-up left undone is made by the next one.
 TEST (Prechauffage, InstancesDetruitesPendantLeTravail)
 {
     double pire = 0.0;
     for (int i = 0; i < 12; ++i)
     {
         auto p = std::make_unique<ReverbeProcessor>();
-        juce::Thread::sleep (i % 4 * 15);
+        juce::Thread::sleep (i % 2 == 0 ? i * 5 : 300 + i * 15); // it starts 300 ms after the processor
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
         pire = juce::jmax (pire, juce::Time::getMillisecondCounterHiRes() - debut);
     }
-    EXPECT_LT (pire, 5000.0); // one piece at most, on a loaded machine
+    EXPECT_LT (pire, 5000.0); // the pieces under way at most, on a loaded machine
 
     ReverbeProcessor processeur;
     ASSERT_TRUE (attendrePret());
