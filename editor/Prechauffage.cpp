@@ -29,8 +29,8 @@
 // made it registers a listener on the X server's settings, which JUCE's X
 // event handling calls on the message thread (and that listener asks for
 // juce::Desktop). It is made on the message thread: by the first window, or
-// posted once the rest is made, long after the creation that started the
-// warm-up; a host's call that takes the message-manager lock (creating or
+// posted once the font list is made, well after the creation that started
+// the warm-up; a host's call that takes the message-manager lock (creating or
 // destroying an instance does) then never finds the message thread busy
 // with the font scan.
 namespace velmora::editeur
@@ -274,7 +274,8 @@ std::shared_ptr<Prechauffage> Prechauffage::lancer()
    #endif
     auto p = enCours.lock();
     const bool nouveau = p == nullptr && ! toutEstPret (c);
-    const bool policesAFaire = c.polices == Etape::aFaire;
+    // The font thread also posts juce::Desktop: started while either is left.
+    const bool filPolices = c.polices == Etape::aFaire || (c.bureau == Etape::aFaire && ! c.bureauPoste);
     if (nouveau)
     {
         p.reset (new Prechauffage());
@@ -285,7 +286,7 @@ std::shared_ptr<Prechauffage> Prechauffage::lancer()
     if (nouveau)
     {
         p->startThread();
-        if (policesAFaire)
+        if (filPolices)
             p->polices.startThread();
     }
     return p;
@@ -299,20 +300,19 @@ namespace
 bool attendreLeDebut (const juce::Thread& fil)
 {
     std::unique_lock<std::mutex> l (verrou);
-    changement.wait_for (l, std::chrono::milliseconds (300),
+    changement.wait_for (l, std::chrono::milliseconds (100),
                          [&] { return fil.threadShouldExit() || etat (l).fenetreAttend; });
     return ! fil.threadShouldExit();
 }
 
-// juce::Desktop, posted once the rest is made: the message thread is then
-// busy for that alone (see faireLeBureau), long after the creation that
-// started the warm-up.
-void posterLeBureauSiPret()
+// juce::Desktop, posted once the font list is made: the message thread is
+// then busy for that alone (see faireLeBureau), well after the creation
+// that started the warm-up.
+void posterLeBureau()
 {
     std::unique_lock<std::mutex> l (verrou);
     auto& c = etat (l);
-    if (! imagesPretes (c) || c.polices != Etape::faite || c.bureau != Etape::aFaire
-        || std::exchange (c.bureauPoste, true))
+    if (c.bureau != Etape::aFaire || std::exchange (c.bureauPoste, true))
         return;
     l.unlock();
     juce::MessageManager::callAsync ([] {
@@ -348,8 +348,6 @@ void Prechauffage::run()
         return;
     fond (ReverbeEditor::largeurFenetre, ReverbeEditor::hauteurFenetre, 1.0f, cartesFenetre(), nullptr,
           [this] { return ! threadShouldExit(); });
-    if (! threadShouldExit())
-        posterLeBureauSiPret();
 }
 
 Prechauffage::Polices::Polices() : juce::Thread ("Orvane polices") {}
@@ -371,6 +369,7 @@ void Prechauffage::Polices::run()
         changement.notify_all();
     }
     l.unlock();
-    posterLeBureauSiPret();
+    if (! threadShouldExit())
+        posterLeBureau();
 }
 } // namespace velmora::editeur

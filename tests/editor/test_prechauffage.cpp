@@ -112,7 +112,7 @@ TEST (Prechauffage, InstancesDetruitesPendantLeTravail)
     for (int i = 0; i < 12; ++i)
     {
         auto p = std::make_unique<ReverbeProcessor>();
-        juce::Thread::sleep (i % 2 == 0 ? i * 5 : 300 + i * 15); // it starts 300 ms after the processor
+        juce::Thread::sleep (i % 2 == 0 ? i * 4 : 100 + i * 15); // it starts 100 ms after the processor
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
         pire = juce::jmax (pire, juce::Time::getMillisecondCounterHiRes() - debut);
