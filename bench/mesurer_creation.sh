@@ -1,10 +1,10 @@
 #!/bin/sh
 # What a host waits for, through the real bundle, each figure from fresh
 # processes (the first instance of a process starts the editor's warm-up):
-# - creating the first instance, then a second one right after, from a loader
-#   that knows only the VST3 interfaces (bench/mesure_creation.cpp), without
-#   a display and on a private Xvfb display; and releasing the first one at
-#   once, as a scanning host does;
+# - creating the first instance, then a second one right after, through the
+#   host on the VST3 SDK's interfaces alone (orvane_hotesdk creation: the
+#   component's createInstance and initialize), without a display and on a
+#   private Xvfb display;
 # - with the display, through the test host (JUCE's hosting, orvane_hote
 #   ouverture): the window opened at once after creating the instance, and
 #   1 s after it, up to the moment it shows on the screen.
@@ -21,8 +21,8 @@ set -eu
 ici=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" = --tour ]; then
-  # One round, on the display in $DISPLAY: --tour <folder> <loader> <host> <bundle>...
-  dossier=$2 chargeur=$3 hote=$4
+  # One round, on the display in $DISPLAY: --tour <folder> <SDK host> <JUCE host> <bundle>...
+  dossier=$2 hotesdk=$3 hote=$4
   shift 4
   k=0
   for b in "$@"; do
@@ -30,9 +30,8 @@ if [ "${1:-}" = --tour ]; then
     for cas in sans_ecran ecran; do
       ecran=$DISPLAY
       [ $cas = ecran ] || ecran=:-1
-      DISPLAY=$ecran "$chargeur" "$b/Contents/x86_64-linux/Orvane.so" 2 \
-        | awk -v f="$dossier/$k.$cas" 'NR <= 2 { print $2 >> (f ".creation" NR) }
-                                       NR == 1 { print $6 >> (f ".liberation1") }'
+      DISPLAY=$ecran "$hotesdk" creation "$b" --fois=2 \
+        | awk -v f="$dossier/$k.$cas" '$1 == "creation" { sub ("composant_ms=", "", $3); print $3 >> (f ".creation" ($2 + 1)) }'
     done
     for attente in 0 1; do
       "$hote" ouverture "$b" --attente=$attente \
@@ -52,7 +51,7 @@ trap 'rm -rf "$dossier"' EXIT
 i=0
 while [ $i -lt "$tours" ]; do
   i=$((i + 1))
-  sh "$ici/../tests/editor/xvfb_prive.sh" sh "$0" --tour "$dossier" "$build/bench/mesure_creation" \
+  sh "$ici/../tests/editor/xvfb_prive.sh" sh "$0" --tour "$dossier" "$build/tools/hotesdk/orvane_hotesdk" \
     "$build/tools/orvane_hote_artefacts/Release/orvane_hote" "$@"
 done
 
