@@ -65,6 +65,6 @@ resume() {
       printf "%-28s min %8.3f  médiane %8.3f  max %8.3f\n", nom, v[1], m, v[NR]
     }'
 }
-resume "Linux ($boucle_l)" '$1'
-resume "Windows sous Wine ($boucle_w)" '$2'
-resume "rapport Windows/Linux" '$2 / $1'
+resume "Linux ($boucle_l)" "\$1"
+resume "Windows sous Wine ($boucle_w)" "\$2"
+resume "rapport Windows/Linux" "\$2 / \$1"
