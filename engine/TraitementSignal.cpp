@@ -650,37 +650,37 @@ bool utiliserBoucle (Boucle b)
 void MoteurReverbe::traiterStereo (float* gauche, float* droite, int sampleCount, float* puissanceEntree,
                                    float* puissanceMouillee, float* duckingDb)
 {
+#if ORVANE_VERSIONS
     switch ((Boucle) boucleCourante())
     {
-#if ORVANE_VERSIONS
         case Boucle::avx512:
             Versions::stereoAvx512 (*this, gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
             return;
         case Boucle::avx2:
             Versions::stereoAvx2 (*this, gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
             return;
-#endif
-        default:
-            Versions::stereoBase (*this, gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
-            return;
+        case Boucle::base:
+            break;
     }
+#endif
+    Versions::stereoBase (*this, gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
 }
 
 void MoteurReverbe::traiterMono (float* canal, int sampleCount, float* puissanceEntree, float* puissanceMouillee,
                                  float* duckingDb)
 {
+#if ORVANE_VERSIONS
     switch ((Boucle) boucleCourante())
     {
-#if ORVANE_VERSIONS
         case Boucle::avx512:
             Versions::monoAvx512 (*this, canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
             return;
         case Boucle::avx2:
             Versions::monoAvx2 (*this, canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
             return;
-#endif
-        default:
-            Versions::monoBase (*this, canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
-            return;
+        case Boucle::base:
+            break;
     }
+#endif
+    Versions::monoBase (*this, canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
 }
