@@ -475,28 +475,28 @@ struct MoteurReverbe::Course
 
         lisser (m.sec, m.secCible, kEch);
         lisser (m.mouille, m.mouilleCible, kEch);
-        const double sec = m.sec, mouille = m.mouille;
+        const double gainSec = m.sec, gainMouille = m.mouille;
 
         const double xL = gauche[ie];
         if constexpr (stereo)
         {
             const double xR = droite[ie];
             if (puissanceMouillee != nullptr)
-                puissanceMouillee[ie] = (float) (0.5 * (mouille * mouille) * (oL * oL + oR * oR));
+                puissanceMouillee[ie] = (float) (0.5 * (gainMouille * gainMouille) * (oL * oL + oR * oR));
             // Mix 0 leaves the buffer untouched, bit for bit.
-            if (! (mouille == 0 && sec == 1))
+            if (! (gainMouille == 0 && gainSec == 1))
             {
-                gauche[ie] = (float) (xL * sec + oL * mouille);
-                droite[ie] = (float) (xR * sec + oR * mouille);
+                gauche[ie] = (float) (xL * gainSec + oL * gainMouille);
+                droite[ie] = (float) (xR * gainSec + oR * gainMouille);
             }
         }
         else
         {
             const double om = (oL + oR) * 0.7071067811865476;
             if (puissanceMouillee != nullptr)
-                puissanceMouillee[ie] = (float) ((mouille * mouille) * (om * om));
-            if (! (mouille == 0 && sec == 1))
-                gauche[ie] = (float) (xL * sec + om * mouille);
+                puissanceMouillee[ie] = (float) ((gainMouille * gainMouille) * (om * om));
+            if (! (gainMouille == 0 && gainSec == 1))
+                gauche[ie] = (float) (xL * gainSec + om * gainMouille);
         }
     }
 
