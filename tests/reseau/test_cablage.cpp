@@ -191,7 +191,7 @@ TEST (Cablage, AnnonceEtReglerParLeReseau)
     EXPECT_NEAR (brut (p, "duree"), 1.23f, 1e-6);
 
     // The leader sees the new values in the next "parametres".
-    ASSERT_TRUE (attendreQue ([&] { return c.parametre ("mix")["texte"].toString() == "100 %"; }, 2000));
+    ASSERT_TRUE (attendreQue ([&] { return c.parametre ("mix")["texte"].toString() == "100 %"; }, 5000 * essais::lenteur));
     EXPECT_EQ (c.parametre ("duree")["texte"].toString(), "1.2 s");
     EXPECT_NEAR ((double) c.parametre ("duree")["brut"], 1.23, 1e-6);
 
