@@ -27,7 +27,7 @@ case "${1:-}" in
 esac
 jobs=${JOBS:-$(nproc)}
 
-bash "$racine/tools/dependances.sh" "${paquets[@]}"
+bash "$racine/tools/dependances.sh" --ardour "${paquets[@]}"
 # The shell scripts' lint (settings in .shellcheckrc).
 find "$racine/tools" "$racine/tests" -name '*.sh' -print0 | xargs -0 shellcheck
 cmake -S "$racine" -B "$racine/$dossier" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${avertissements[@]}" \
