@@ -23,7 +23,9 @@ void* operator new (std::size_t n)
     throw std::bad_alloc();
 }
 void operator delete (void* p) noexcept { std::free (p); }
+#if __cpp_sized_deallocation
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
 TEST (Allocation, TraiterNAlloueRien)
 {
