@@ -332,3 +332,33 @@ if(WIN32)
       "#include \"${ORVANE_JUCE_CORRIGE}/juce_gui_basics/native/juce_win32_Windowing.cpp\"")
 endif()
 
+# The test host (tools/hote): JUCE 7.0.5's VST3 hosting hands a plug-in the
+# track name through IAttributeList::getString, whose size counts bytes, as
+# a count of characters to a copy that writes that many and then a
+# terminator: a name of 128 characters or more overruns the 128-character
+# buffer that a plug-in passes (a VST3 String128, as JUCE's own wrapper
+# does). The copy writes the characters that fit before the terminator,
+# never half of a surrogate pair.
+orvane_copie_juce(juce_audio_processors/format_types/juce_VST3PluginFormat.cpp
+  CORRECTIF "track name within the plug-in's buffer"
+    [==[
+                Steinberg::String str (props.name.toRawUTF8());
+                str.copyTo (string, 0, (Steinberg::int32) jmin (size, (Steinberg::uint32) std::numeric_limits<Steinberg::int32>::max()));
+]==]
+    [==[
+                const auto caracteres = (Steinberg::uint32) (size / sizeof (Vst::TChar));
+
+                if (caracteres == 0)
+                    return kResultFalse;
+
+                Steinberg::String str (props.name.toRawUTF8());
+                const auto n = str.copyTo (string, 0, (Steinberg::int32) jmin (caracteres - 1, (Steinberg::uint32) std::numeric_limits<Steinberg::int32>::max()));
+
+                if (n > 0 && string[n - 1] >= 0xd800 && string[n - 1] <= 0xdbff)
+                    string[n - 1] = 0;
+]==])
+orvane_copie_juce(juce_audio_processors/juce_audio_processors.cpp
+  CIBLE orvane_hote
+  CORRECTIF "mended VST3 hosting"
+    "#include \"format_types/juce_VST3PluginFormat.cpp\""
+    "#include \"${ORVANE_JUCE_CORRIGE}/juce_audio_processors/format_types/juce_VST3PluginFormat.cpp\"")
