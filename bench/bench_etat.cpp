@@ -1,7 +1,7 @@
 // Restoring a state block, on the thread a host restores it from: the
 // processor's own, the largest accepted and the refused kinds. The goal is
 // that any block is refused or restored well under a second.
-//   reel:                   the block the processor writes (about 500 bytes)
+//   reel:                   the block the processor writes (440 bytes)
 //   pleinsElements:         1 MiB at most, of as many elements as accepted,
 //                           each with as many attributes as accepted
 //   texteLong:              one attribute value filling the largest block

@@ -12,9 +12,9 @@
 // kind is not one of its states and is refused as a whole.
 
 // Largest state block read, in bytes; a larger one is refused unread. The
-// processor writes about 500 bytes: this leaves room for three orders of
+// processor writes under 500 bytes: this leaves room for three orders of
 // magnitude of growth in later versions, while the screening and the parse
-// of a text this long, within the counts below, take milliseconds.
+// of a text this long, within the counts below, take tens of milliseconds.
 inline constexpr int tailleEtatMax = 1 << 20;
 
 // Deepest element nesting accepted. Restoring costs under 300 bytes of stack
