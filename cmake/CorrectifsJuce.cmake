@@ -13,8 +13,8 @@ set(ORVANE_JUCE_CORRIGE "${CMAKE_BINARY_DIR}/juce_corrige")
 # occur exactly once, in the text as the earlier ones left it. JUCE's files
 # have CRLF line ends: the copy has LF ones, so that texts of several lines
 # are written here as they read. The copy's includes of files beside JUCE's
-# are then pointed at JUCE's files (a CORRECTIF may point one at another copy by an
-# absolute path). With CIBLE, the copy is compiled for that target in place
+# are then pointed at JUCE's files (a CORRECTIF may point one at another
+# copy by an absolute path). With CIBLE, the copy is compiled for that target in place
 # of JUCE's file (a module file, which JUCE's CMake adds to every target that
 # links the module; the target's other uses of it are unchanged).
 function(orvane_copie_juce fichier)
