@@ -96,10 +96,363 @@ endfunction()
 # release on the audio thread per block. Binding a reference, as later JUCE
 # releases do, leaves the block free of them. Only the wrapper includes this
 # header; its copy includes the header's copy.
+#
+# When the buffers a host passes differ from the layout it negotiated (more
+# or fewer channels than the layout's, a null channel pointer: Ardour passes
+# two channels on a mono track), the same header hands the processor a blank
+# buffer and clears the host's outputs: the track falls silent. The copy
+# maps such buffers channel by channel instead, and the processor always
+# processes the layout's channels. Input: a layout channel that the host does
+# not pass reads the bus's first channel that it passes (silence if none);
+# channels past the layout's are not read. Output: every channel the host
+# passes is written; channel j gets the layout's channel j; past the layout's
+# channels a mono bus's result is repeated (a mono track heard on both sides
+# of the stereo buffer it was given), a wider bus's are silent; a layout
+# channel that the host does not pass is written nowhere. The buffer is also
+# mapped for a range of the host's block, for the pieces of a block longer
+# than the host prepared (the wrapper's mend below), and the prepared size is
+# at least one sample.
 orvane_copie_juce(juce_audio_processors/format_types/juce_VST3Common.h
   CORRECTIF "channel mapping bound by reference"
     "const auto mapping = map[busIndex];"
-    "const auto& mapping = map[busIndex];")
+    "const auto& mapping = map[busIndex];"
+  CORRECTIF "buffer mapped for a range of the host's block"
+    [==[
+    AudioBuffer<FloatType> getMappedBuffer (Steinberg::Vst::ProcessData& data,
+                                            const std::vector<DynamicChannelMapping>& inputMap,
+                                            const std::vector<DynamicChannelMapping>& outputMap)
+    {
+        scratchBuffer.clear();
+        channels.clear();
+
+        const auto usedChannels = countUsedClientChannels (inputMap, outputMap);
+
+        // WaveLab workaround: This host may report the wrong number of inputs/outputs so re-count here
+        const auto vstInputs = countValidBuses<FloatType> (data.inputs, data.numInputs);
+
+        if (! validateLayouts<FloatType> (data.inputs, data.inputs + vstInputs, inputMap))
+            return getBlankBuffer (usedChannels, (int) data.numSamples);
+
+        setUpInputChannels (data, (size_t) vstInputs, scratchBuffer, inputMap,  channels);
+        setUpOutputChannels (scratchBuffer, outputMap, channels);
+
+        const auto channelPtr = channels.empty() ? scratchBuffer.getArrayOfWritePointers()
+                                                 : channels.data();
+
+        return { channelPtr, (int) channels.size(), (int) data.numSamples };
+    }
+]==]
+    [==[
+    // The layout's channels for samples [offset, offset + numSamples) of the
+    // host's block, numSamples no more than the prepared block size. Buffers
+    // that differ from the negotiated layout are mapped channel by channel
+    // (setUpInputChannels, ClientRemappedBuffer), never replaced by silence.
+    AudioBuffer<FloatType> getMappedBuffer (Steinberg::Vst::ProcessData& data,
+                                            const std::vector<DynamicChannelMapping>& inputMap,
+                                            const std::vector<DynamicChannelMapping>& outputMap,
+                                            int offset,
+                                            int numSamples)
+    {
+        scratchBuffer.clear();
+        channels.clear();
+
+        // WaveLab workaround: This host may report the wrong number of inputs/outputs so re-count here
+        const auto vstInputs = countValidBuses<FloatType> (data.inputs, data.numInputs);
+
+        setUpInputChannels (data, (size_t) vstInputs, scratchBuffer, inputMap, channels, offset, numSamples);
+        setUpOutputChannels (scratchBuffer, outputMap, channels);
+
+        const auto channelPtr = channels.empty() ? scratchBuffer.getArrayOfWritePointers()
+                                                 : channels.data();
+
+        return { channelPtr, (int) channels.size(), numSamples };
+    }
+
+    AudioBuffer<FloatType> getMappedBuffer (Steinberg::Vst::ProcessData& data,
+                                            const std::vector<DynamicChannelMapping>& inputMap,
+                                            const std::vector<DynamicChannelMapping>& outputMap)
+    {
+        return getMappedBuffer (data, inputMap, outputMap, 0, (int) data.numSamples);
+    }
+]==]
+  CORRECTIF "input channels read from a range"
+    [==[
+    static void setUpInputChannels (Steinberg::Vst::ProcessData& data,
+                                    size_t vstInputs,
+                                    ScratchBuffer<FloatType>& scratchBuffer,
+                                    const std::vector<DynamicChannelMapping>& map,
+                                    std::vector<FloatType*>& channels)
+    {
+]==]
+    [==[
+    static void setUpInputChannels (Steinberg::Vst::ProcessData& data,
+                                    size_t vstInputs,
+                                    ScratchBuffer<FloatType>& scratchBuffer,
+                                    const std::vector<DynamicChannelMapping>& map,
+                                    std::vector<FloatType*>& channels,
+                                    int offset,
+                                    int numSamples)
+    {
+]==]
+  CORRECTIF "input channels the host does not pass"
+    [==[
+            if (mapping.isHostActive() && busIndex < vstInputs)
+            {
+                auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, data.inputs[busIndex]);
+
+                for (size_t channelIndex = 0; channelIndex < mapping.size(); ++channelIndex)
+                {
+                    FloatVectorOperations::copy (channels[(size_t) mapping.getJuceChannelForVst3Channel ((int) channelIndex) + originalSize],
+                                                 busPtr[channelIndex],
+                                                 (size_t) data.numSamples);
+                }
+            }
+            else
+            {
+                for (size_t channelIndex = 0; channelIndex < mapping.size(); ++channelIndex)
+                    FloatVectorOperations::clear (channels[originalSize + channelIndex], (size_t) data.numSamples);
+            }
+]==]
+    [==[
+            if (mapping.isHostActive() && busIndex < vstInputs)
+            {
+                // A layout channel that the host does not pass (fewer
+                // channels, or a null pointer) reads the bus's first channel
+                // that it does pass: a mono source on a stereo input stays
+                // centred. Channels past the layout's are not read.
+                auto& bus = data.inputs[busIndex];
+                auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, bus);
+                const auto hostChannels = busPtr != nullptr ? (size_t) jmax (0, (int) bus.numChannels) : (size_t) 0;
+                const FloatType* firstPassed = nullptr;
+
+                for (size_t channelIndex = 0; channelIndex < hostChannels && firstPassed == nullptr; ++channelIndex)
+                    firstPassed = busPtr[channelIndex];
+
+                for (size_t channelIndex = 0; channelIndex < mapping.size(); ++channelIndex)
+                {
+                    auto* destination = channels[(size_t) mapping.getJuceChannelForVst3Channel ((int) channelIndex) + originalSize];
+                    const FloatType* source = channelIndex < hostChannels && busPtr[channelIndex] != nullptr ? busPtr[channelIndex]
+                                                                                                             : firstPassed;
+
+                    if (source != nullptr)
+                        FloatVectorOperations::copy (destination, source + offset, (size_t) numSamples);
+                    else
+                        FloatVectorOperations::clear (destination, (size_t) numSamples);
+                }
+            }
+            else
+            {
+                for (size_t channelIndex = 0; channelIndex < mapping.size(); ++channelIndex)
+                    FloatVectorOperations::clear (channels[originalSize + channelIndex], (size_t) numSamples);
+            }
+]==]
+  CORRECTIF "prepared block size kept, at least one sample"
+    [==[
+        floatData .prepare (numChannels, blockSize);
+        doubleData.prepare (numChannels, blockSize);
+    }
+]==]
+    [==[
+        // At least one sample: a host that declares no maximum still has its
+        // blocks processed (in pieces, JuceVST3Component::processAudio).
+        preparedBlockSize = jmax (1, blockSize);
+        floatData .prepare (numChannels, preparedBlockSize);
+        doubleData.prepare (numChannels, preparedBlockSize);
+    }
+
+    /*  The most samples one mapped buffer may hold. */
+    int getPreparedBlockSize() const { return preparedBlockSize; }
+]==]
+  CORRECTIF "prepared block size member"
+    [==[
+    ClientBufferMapperData<float> floatData;
+    ClientBufferMapperData<double> doubleData;
+
+]==]
+    [==[
+    ClientBufferMapperData<float> floatData;
+    ClientBufferMapperData<double> doubleData;
+    int preparedBlockSize = 1;
+
+]==]
+  CORRECTIF "every output channel the host passes written"
+    [==[
+    ClientRemappedBuffer (ClientBufferMapperData<FloatType>& mapperData,
+                          const std::vector<DynamicChannelMapping>* inputMapIn,
+                          const std::vector<DynamicChannelMapping>* outputMapIn,
+                          Steinberg::Vst::ProcessData& hostData)
+        : buffer (mapperData.getMappedBuffer (hostData, *inputMapIn, *outputMapIn)),
+          outputMap (outputMapIn),
+          data (hostData)
+    {}
+
+    ClientRemappedBuffer (ClientBufferMapper& mapperIn, Steinberg::Vst::ProcessData& hostData)
+        : ClientRemappedBuffer (mapperIn.getData (detail::Tag<FloatType>{}),
+                                &mapperIn.getInputMap(),
+                                &mapperIn.getOutputMap(),
+                                hostData)
+    {}
+
+    ~ClientRemappedBuffer()
+    {
+        // WaveLab workaround: This host may report the wrong number of inputs/outputs so re-count here
+        const auto vstOutputs = (size_t) countValidBuses<FloatType> (data.outputs, data.numOutputs);
+
+        if (validateLayouts<FloatType> (data.outputs, data.outputs + vstOutputs, *outputMap))
+            copyToHostOutputBuses (vstOutputs);
+        else
+            clearHostOutputBuses (vstOutputs);
+    }
+
+    AudioBuffer<FloatType> buffer;
+
+private:
+    void copyToHostOutputBuses (size_t vstOutputs) const
+    {
+        for (size_t i = 0, juceBusOffset = 0; i < outputMap->size(); ++i)
+        {
+            const auto& mapping = (*outputMap)[i];
+
+            if (mapping.isHostActive() && i < vstOutputs)
+            {
+                auto& bus = data.outputs[i];
+
+                if (mapping.isClientActive())
+                {
+                    for (size_t j = 0; j < mapping.size(); ++j)
+                    {
+                        auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j];
+                        const auto juceChannel = juceBusOffset + (size_t) mapping.getJuceChannelForVst3Channel ((int) j);
+                        FloatVectorOperations::copy (hostChannel, buffer.getReadPointer ((int) juceChannel), (size_t) data.numSamples);
+                    }
+                }
+                else
+                {
+                    for (size_t j = 0; j < mapping.size(); ++j)
+                    {
+                        auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j];
+                        FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
+                    }
+                }
+            }
+
+            if (mapping.isClientActive())
+                juceBusOffset += mapping.size();
+        }
+    }
+
+    void clearHostOutputBuses (size_t vstOutputs) const
+    {
+        // The host provided us with an unexpected bus layout.
+        jassertfalse;
+
+        std::for_each (data.outputs, data.outputs + vstOutputs, [this] (auto& bus)
+        {
+            auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, bus);
+            std::for_each (busPtr, busPtr + bus.numChannels, [this] (auto* ptr)
+            {
+                if (ptr != nullptr)
+                    FloatVectorOperations::clear (ptr, (int) data.numSamples);
+            });
+        });
+    }
+
+    const std::vector<DynamicChannelMapping>* outputMap = nullptr;
+    Steinberg::Vst::ProcessData& data;
+]==]
+    [==[
+    ClientRemappedBuffer (ClientBufferMapperData<FloatType>& mapperData,
+                          const std::vector<DynamicChannelMapping>* inputMapIn,
+                          const std::vector<DynamicChannelMapping>* outputMapIn,
+                          Steinberg::Vst::ProcessData& hostData,
+                          int offsetIn,
+                          int numSamplesIn)
+        : buffer (mapperData.getMappedBuffer (hostData, *inputMapIn, *outputMapIn, offsetIn, numSamplesIn)),
+          outputMap (outputMapIn),
+          data (hostData),
+          offset (offsetIn),
+          numSamples (numSamplesIn)
+    {}
+
+    ClientRemappedBuffer (ClientBufferMapperData<FloatType>& mapperData,
+                          const std::vector<DynamicChannelMapping>* inputMapIn,
+                          const std::vector<DynamicChannelMapping>* outputMapIn,
+                          Steinberg::Vst::ProcessData& hostData)
+        : ClientRemappedBuffer (mapperData, inputMapIn, outputMapIn, hostData, 0, (int) hostData.numSamples)
+    {}
+
+    /*  Samples [offset, offset + numSamples) of the host's block, numSamples no
+        more than mapperIn's prepared block size.
+    */
+    ClientRemappedBuffer (ClientBufferMapper& mapperIn, Steinberg::Vst::ProcessData& hostData, int offsetIn, int numSamplesIn)
+        : ClientRemappedBuffer (mapperIn.getData (detail::Tag<FloatType>{}),
+                                &mapperIn.getInputMap(),
+                                &mapperIn.getOutputMap(),
+                                hostData,
+                                offsetIn,
+                                numSamplesIn)
+    {}
+
+    ~ClientRemappedBuffer()
+    {
+        // WaveLab workaround: This host may report the wrong number of inputs/outputs so re-count here
+        const auto vstOutputs = (size_t) countValidBuses<FloatType> (data.outputs, data.numOutputs);
+
+        copyToHostOutputBuses (vstOutputs);
+    }
+
+    AudioBuffer<FloatType> buffer;
+
+private:
+    /*  Every channel that the host passes is written, whatever the negotiated
+        layout: channel j of a bus gets the layout's channel j; past the
+        layout's channels, a mono bus's one channel is repeated (a mono result
+        heard on each channel of the wider buffer the host passed) and a wider
+        bus's are silent. A layout channel that the host does not pass (fewer
+        channels, a null pointer) is not written anywhere.
+    */
+    void copyToHostOutputBuses (size_t vstOutputs) const
+    {
+        for (size_t i = 0, juceBusOffset = 0; i < outputMap->size(); ++i)
+        {
+            const auto& mapping = (*outputMap)[i];
+
+            if (mapping.isHostActive() && i < vstOutputs)
+            {
+                auto& bus = data.outputs[i];
+                auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, bus);
+                const auto hostChannels = busPtr != nullptr ? (size_t) jmax (0, (int) bus.numChannels) : (size_t) 0;
+
+                for (size_t j = 0; j < hostChannels; ++j)
+                {
+                    if (busPtr[j] == nullptr)
+                        continue;
+
+                    auto* hostChannel = busPtr[j] + offset;
+
+                    if (mapping.isClientActive() && (j < mapping.size() || mapping.size() == 1))
+                    {
+                        const auto vst3Channel = (int) jmin (j, mapping.size() - 1);
+                        const auto juceChannel = juceBusOffset + (size_t) mapping.getJuceChannelForVst3Channel (vst3Channel);
+                        FloatVectorOperations::copy (hostChannel, buffer.getReadPointer ((int) juceChannel), (size_t) numSamples);
+                    }
+                    else
+                    {
+                        FloatVectorOperations::clear (hostChannel, (size_t) numSamples);
+                    }
+                }
+            }
+
+            if (mapping.isClientActive())
+                juceBusOffset += mapping.size();
+        }
+    }
+
+    const std::vector<DynamicChannelMapping>* outputMap = nullptr;
+    Steinberg::Vst::ProcessData& data;
+    int offset = 0;
+    int numSamples = 0;
+]==])
 
 # The same wrapper keeps one thread_local flag, set while it hands a host's
 # parameter change to the processor. MinGW's GCC has no native thread_local:
@@ -257,6 +610,14 @@ set(_section_bornee [==[
 
 # The wrapper, compiled for the module from a copy on every platform: each of
 # its mends is one CORRECTIF of this call.
+#
+# A host that passes a block longer than the maximum it prepared (a broken
+# contract, but hosts do it) made the wrapper copy the block into scratch
+# buffers sized for that maximum, past their end. The copy processes such a
+# block in pieces no longer than the maximum, with nothing allocated: each
+# piece is processed as a block of its own, with the host block's transport
+# position and parameter values (the wrapper applies a block's parameter
+# changes before it, as for any block).
 orvane_copie_juce(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
   CORRECTIF "mended channel-mapping header"
     "#include <juce_audio_processors/format_types/juce_VST3Common.h>"
@@ -281,7 +642,45 @@ orvane_copie_juce(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
         }
     }
 ]==]
-    "${_section_privee}")
+    "${_section_privee}"
+  CORRECTIF "blocks longer than prepared processed in pieces"
+    [==[
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data)
+    {
+        ClientRemappedBuffer<FloatType> remappedBuffer { bufferMapper, data };
+]==]
+    [==[
+    // A host may pass a block longer than the maximum it prepared: the block
+    // is processed in pieces no longer than that maximum, which the
+    // processor and the mapped buffers were prepared for. A block of no
+    // samples is still one call, as before. MIDI input goes with the first
+    // piece.
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data)
+    {
+        const auto total = jmax (0, (int) data.numSamples);
+        const auto piece = bufferMapper.getPreparedBlockSize();
+        auto offset = 0;
+
+        do
+        {
+            const auto numSamples = jmin (piece, total - offset);
+            processAudioPiece<FloatType> (data, offset, numSamples);
+
+            if (offset == 0 && numSamples < total)
+                midiBuffer.clear();
+
+            offset += numSamples;
+        }
+        while (offset < total);
+    }
+
+    template <typename FloatType>
+    void processAudioPiece (Vst::ProcessData& data, int offset, int numSamples)
+    {
+        ClientRemappedBuffer<FloatType> remappedBuffer { bufferMapper, data, offset, numSamples };
+]==])
 unset(_drapeau_du_fil)
 unset(_section_privee)
 unset(_section_trouvee)
