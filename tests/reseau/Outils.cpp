@@ -6,8 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include <juce_events/juce_events.h>
-
 #if JUCE_WINDOWS
  #include <winsock2.h>
  #include <ws2tcpip.h>
@@ -25,27 +23,6 @@
 
 namespace essais
 {
-bool attendreQue (const std::function<bool()>& condition, int ms)
-{
-    const auto fin = juce::Time::getMillisecondCounterHiRes() + ms;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > fin)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
-void pomper (int ms)
-{
-    attendreQue ([] { return false; }, ms);
-}
-
 namespace
 {
 // The system calls of the plain-socket peer, in each system's form. On

@@ -5,6 +5,7 @@
 
 #include "Outils.h"
 #include "reseau/Chef.h"
+#include "tests/commun/ChefEssai.h"
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -12,6 +13,7 @@
 
 using namespace velmora::reseau;
 using essais::attendreQue;
+using essais::parametre;
 
 namespace
 {
@@ -24,16 +26,6 @@ const Fiche* membreJouant (const Chef& chef)
             return &f;
 
     return nullptr;
-}
-
-juce::var parametre (const Fiche& f, const char* id)
-{
-    if (auto* liste = f.parametres.getArray())
-        for (auto& p : *liste)
-            if (p["id"].toString() == id)
-                return p;
-
-    return {};
 }
 } // namespace
 
