@@ -51,7 +51,6 @@ struct MembreEssai
 };
 
 using essais::ChefEssai;
-
 } // namespace
 
 TEST (Membre, PortDeBase)
