@@ -95,38 +95,34 @@ double mixPourPuissances (double sec, double mouille, const ProfilInstrument& p)
     return v < 3.0 ? 3.0 : std::min (p.mixMax, v);
 }
 
-Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double fs, const juce::String& nomPiste, double bpm,
-                        bool toutWet)
+namespace
 {
-    Resultat resultat;
-
-    const auto f = (audio.getNumSamples() >= 1 && audio.getNumChannels() >= 1) ? mesurerSon (audio, fs) : EmpreinteSon();
-    if (! (f.grave + f.medium + f.aigu > 0.5))
-    {
-        resultat.erreur = "je n'ai rien entendu";
-        return resultat;
-    }
-
-    Instrument instrument = instrumentAuSon (f);
-    bool parLeNom = false;
+// The instrument: heard from the sound, unless the track's name says which
+// one it is (a kick or bass name on a track without low end is not believed).
+std::pair<Instrument, bool> choisirInstrument (const EmpreinteSon& f, const juce::String& nomPiste)
+{
     const auto nom = nomPiste.trim();
     const ClassePiste classe = nom.isEmpty() ? classesPiste::inconnue : classerPiste (nom.toStdString());
-    // A kick or bass name on a track without low end is not believed.
     const bool nomGrave = classe == classesPiste::kick || classe == classesPiste::basse || classe == classesPiste::sub;
     const bool sansGrave = nomGrave && f.grave < 0.1;
     if (classe != classesPiste::inconnue && classe != classesPiste::bus && ! sansGrave)
-    {
-        parLeNom = true;
-        instrument = instrumentPourClasse (classe, nom, f);
-    }
+        return { instrumentPourClasse (classe, nom, f), true };
+    return { instrumentAuSon (f), false };
+}
 
-    const auto p = profilPourInstrument (instrument);
-    const bool tempoConnu = bpm > 20.0 && bpm < 400.0;
-
+// The decay: a number of beats when the tempo is known, else the profile's
+// own time; within the profile's bounds, to the nearest 0.05 s.
+double dureePour (const ProfilInstrument& p, double bpm, bool tempoConnu)
+{
     double K = tempoConnu ? p.temps * (60.0 / bpm) : p.dureeCible;
     K = K < p.dureeMin ? p.dureeMin : std::min (p.dureeMax, K);
-    const double duree = 0.05 * std::round (K / 0.05);
+    return 0.05 * std::round (K / 0.05);
+}
 
+// The pre-delay in ms and its sync index: with a known tempo, the allowed
+// note value nearest (in ratio) to the profile's pre-delay; else none.
+std::pair<int, double> predelaiPour (const ProfilInstrument& p, double bpm, bool tempoConnu)
+{
     int synchro = 0;
     double N = p.predelaiMs;
     if (tempoConnu && p.synchroMax > 0)
@@ -143,39 +139,34 @@ Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double fs, const 
         }
         N = dureeSynchro (synchro, bpm);
     }
-    // The parameter ends at 200 ms; the sentence shows the note's own time.
-    const double predelai = std::round (std::min (N, 200.0) * 10.0) / 10.0;
+    return { synchro, N };
+}
 
-    double mix = -1.0;
-    if (! toutWet)
-    {
-        Reglages r;
-        r.type = p.type;
-        r.duree = (float) duree;
-        r.predelai = (float) N;
-        r.taille = (float) p.taille;
-        r.aigus = (float) p.aigus;
-        r.graves = (float) p.graves;
-        r.largeur = (float) p.largeur;
-        r.ducking = 0.0f;
-        r.mix = 100.0f;
-        r.toutwet = true;
-        const auto [sec, mouille] = puissancesRendu (audio, fs, r);
-        mix = mixPourPuissances (sec, mouille, p);
-    }
+// The mix that puts the reverb at the profile's level under the dry sound,
+// from a render of the capture through the engine, all wet.
+double mixPour (const juce::AudioBuffer<float>& audio, double fs, const ProfilInstrument& p, double duree,
+                double predelaiMs)
+{
+    Reglages r;
+    r.type = p.type;
+    r.duree = (float) duree;
+    r.predelai = (float) predelaiMs;
+    r.taille = (float) p.taille;
+    r.aigus = (float) p.aigus;
+    r.graves = (float) p.graves;
+    r.largeur = (float) p.largeur;
+    r.ducking = 0.0f;
+    r.mix = 100.0f;
+    r.toutwet = true;
+    const auto [sec, mouille] = puissancesRendu (audio, fs, r);
+    return mixPourPuissances (sec, mouille, p);
+}
 
-    resultat.valeurs = { { "type", (float) p.type },         { "duree", (float) duree },
-                         { "predelai", (float) predelai },   { "synchro", (float) synchro },
-                         { "taille", (float) p.taille },     { "aigus", (float) p.aigus },
-                         { "graves", (float) p.graves },     { "largeur", (float) p.largeur },
-                         { "ducking", (float) p.ducking } };
-    if (mix >= 0.0)
-    {
-        resultat.valeurs.emplace_back ("mix", (float) mix);
-        resultat.valeurs.emplace_back ("toutwet", 0.0f);
-    }
-
-    auto& m = resultat.message;
+// The sentence that tells what was heard and what was set.
+juce::String phraseResultat (Instrument instrument, bool parLeNom, double bpm, bool tempoConnu,
+                             const ProfilInstrument& p, double duree, int synchro, double N, double mix)
+{
+    juce::String m;
     m << nomInstrument (instrument) << (parLeNom ? " (nom de la piste)" : " (reconnu au son)");
     if (tempoConnu)
         m << juce::String::fromUTF8 (" à ") << juce::roundToInt (bpm) << " BPM";
@@ -193,6 +184,43 @@ Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double fs, const 
     else
         m << juce::String::fromUTF8 (", Mix inchangé (100 % Wet)");
     m << juce::String::fromUTF8 (" — ") << juce::String::fromUTF8 (p.raison);
+    return m;
+}
+} // namespace
+
+Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double fs, const juce::String& nomPiste, double bpm,
+                        bool toutWet)
+{
+    Resultat resultat;
+
+    const auto f = (audio.getNumSamples() >= 1 && audio.getNumChannels() >= 1) ? mesurerSon (audio, fs) : EmpreinteSon();
+    if (! (f.grave + f.medium + f.aigu > 0.5))
+    {
+        resultat.erreur = "je n'ai rien entendu";
+        return resultat;
+    }
+
+    const auto [instrument, parLeNom] = choisirInstrument (f, nomPiste);
+    const auto p = profilPourInstrument (instrument);
+    const bool tempoConnu = bpm > 20.0 && bpm < 400.0;
+    const double duree = dureePour (p, bpm, tempoConnu);
+    const auto [synchro, N] = predelaiPour (p, bpm, tempoConnu);
+    // The parameter stops at its range's end; the sentence shows the note's own time.
+    const double predelai = std::round (std::min (N, descriptionParametre (parPredelai).fin) * 10.0) / 10.0;
+    const double mix = toutWet ? -1.0 : mixPour (audio, fs, p, duree, N);
+
+    resultat.valeurs = { { "type", (float) p.type },         { "duree", (float) duree },
+                         { "predelai", (float) predelai },   { "synchro", (float) synchro },
+                         { "taille", (float) p.taille },     { "aigus", (float) p.aigus },
+                         { "graves", (float) p.graves },     { "largeur", (float) p.largeur },
+                         { "ducking", (float) p.ducking } };
+    if (mix >= 0.0)
+    {
+        resultat.valeurs.emplace_back ("mix", (float) mix);
+        resultat.valeurs.emplace_back ("toutwet", 0.0f);
+    }
+
+    resultat.message = phraseResultat (instrument, parLeNom, bpm, tempoConnu, p, duree, synchro, N, mix);
     return resultat;
 }
 } // namespace velmora::autoreglage

@@ -83,50 +83,8 @@ void Auto::timerCallback()
     switch (etat.load())
     {
         case ecoute:
-        {
-            const double maintenant = horloge();
-            if (ecrits.load (std::memory_order_acquire) < longueurCapture()
-                && (maintenant - debutMs) / 1000.0 < secondesAttente)
-                return;
-
-            enregistre.store (false, std::memory_order_release);
-            double frequence = 0.0;
-            bool assez = false;
-            {
-                // A host may prepare the processor on another thread: keep the
-                // copy apart from a reconfiguration of the capture.
-                const std::lock_guard<std::mutex> verrou (verrouAuto);
-                const int n = ecrits.load (std::memory_order_acquire);
-                frequence = frequenceEchantillonnage;
-                // Compared as a double: at an absurd rate the truncated product
-                // does not fit an int.
-                assez = n >= std::trunc (secondesMinimum * frequenceEchantillonnage);
-                if (assez)
-                {
-                    copieAnalyse.setSize (capture.getNumChannels(), n, false, false, true);
-                    for (int i = 0; i < capture.getNumChannels(); ++i)
-                        copieAnalyse.copyFrom (i, 0, capture.getReadPointer (i), n);
-                }
-            }
-            if (! assez)
-            {
-                echouer (juce::String::fromUTF8 (texteRienEntendu));
-                return;
-            }
-
-            etat = calcul;
-            if (filCalcul.joinable())
-                filCalcul.join();
-            try
-            {
-                filCalcul = std::thread ([this, frequence] { calculer (frequence); });
-            }
-            catch (const std::exception&)
-            {
-                echouer (juce::String::fromUTF8 (texteCalculEchoue));
-            }
+            finirEcoute();
             return;
-        }
 
         case calcul:
         {
@@ -158,6 +116,51 @@ void Auto::timerCallback()
             stopTimer();
             return;
     }
+}
+
+void Auto::finirEcoute()
+{
+    const double maintenant = horloge();
+    if (ecrits.load (std::memory_order_acquire) < longueurCapture()
+        && (maintenant - debutMs) / 1000.0 < secondesAttente)
+        return;
+
+    enregistre.store (false, std::memory_order_release);
+    double frequence = 0.0;
+    if (! copierCapture (frequence))
+    {
+        echouer (juce::String::fromUTF8 (texteRienEntendu));
+        return;
+    }
+
+    etat = calcul;
+    if (filCalcul.joinable())
+        filCalcul.join();
+    try
+    {
+        filCalcul = std::thread ([this, frequence] { calculer (frequence); });
+    }
+    catch (const std::exception&)
+    {
+        echouer (juce::String::fromUTF8 (texteCalculEchoue));
+    }
+}
+
+bool Auto::copierCapture (double& frequence)
+{
+    // A host may prepare the processor on another thread: keep the copy
+    // apart from a reconfiguration of the capture.
+    const std::lock_guard<std::mutex> verrou (verrouAuto);
+    const int n = ecrits.load (std::memory_order_acquire);
+    frequence = frequenceEchantillonnage;
+    // Compared as a double: at an absurd rate the truncated product does not
+    // fit an int.
+    if (! (n >= std::trunc (secondesMinimum * frequenceEchantillonnage)))
+        return false;
+    copieAnalyse.setSize (capture.getNumChannels(), n, false, false, true);
+    for (int i = 0; i < capture.getNumChannels(); ++i)
+        copieAnalyse.copyFrom (i, 0, capture.getReadPointer (i), n);
+    return true;
 }
 
 void Auto::calculer (double frequence)

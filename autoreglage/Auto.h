@@ -93,6 +93,12 @@ private:
     void annuler();
     void defaire();
     void calculer (double frequence);
+    // The end of the listening: the capture copied and the worker started,
+    // or the failure when too little was heard.
+    void finirEcoute();
+    // The capture copied for the worker under verrouAuto, with its rate;
+    // false when it holds less than secondesMinimum.
+    bool copierCapture (double& frequence);
 
     // The capture's channel pointers, taken once in preparer so that the audio
     // thread writes samples without touching the buffer object itself.

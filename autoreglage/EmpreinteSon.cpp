@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmora::autoreglage
 {
@@ -97,21 +98,41 @@ std::vector<double> prominencesPics (const std::vector<double>& niveaux, double 
     return prominences;
 }
 
-EmpreinteSon mesurerSon (const juce::AudioBuffer<float>& audio, double fs)
+namespace
 {
-    const EmpreinteSon parDefaut;
-    const int c = std::min (audio.getNumChannels(), 2);
-    const int h = std::max (1, (int) std::lround (0.005 * fs));
-    const int N = audio.getNumSamples() / h;
-    if (N < 12 || c < 1)
-        return parDefaut;
+// A frame is active when its running maximum reaches within plageActiveDb
+// of the top level, and held when it is within tenueDb of that maximum.
+constexpr double plageActiveDb = 40.0;
+constexpr double tenueDb = 10.0;
 
+// An onset: an active frame within attaqueSousMaxDb of its running maximum
+// that rose monteeAttaqueDb over the fenetreAttaque frames before it, at least
+// ecartAttaques frames (100 ms) after the previous onset.
+constexpr double attaqueSousMaxDb = 15.0;
+constexpr double monteeAttaqueDb = 6.0;
+constexpr int fenetreAttaque = 10;
+constexpr int ecartAttaques = 20;
+
+// The low band counts as present within plageGravesDb of its loudest frame
+// and within tenueGravesDb of its running maximum.
+constexpr double plageGravesDb = 30.0;
+constexpr double tenueGravesDb = 12.0;
+
+// Energy per frame of one band, and the three bands with the full signal.
+struct EnergiesTrames
+{
+    std::vector<double> bas, milieu, haut, plein;
+};
+
+EnergiesTrames energiesTrames (const juce::AudioBuffer<float>& audio, double fs, int c, int h, int N)
+{
     const auto trames = (size_t) N;
-    std::vector<double> listeBas (trames, 0.0), listeMilieu (trames, 0.0), listeHaut (trames, 0.0), listePlein (trames, 0.0);
-    double* bas = listeBas.data();
-    double* milieu = listeMilieu.data();
-    double* haut = listeHaut.data();
-    double* plein = listePlein.data();
+    EnergiesTrames t { std::vector<double> (trames, 0.0), std::vector<double> (trames, 0.0),
+                       std::vector<double> (trames, 0.0), std::vector<double> (trames, 0.0) };
+    double* bas = t.bas.data();
+    double* milieu = t.milieu.data();
+    double* haut = t.haut.data();
+    double* plein = t.plein.data();
 
     for (int canal = 0; canal < c; ++canal)
     {
@@ -142,64 +163,93 @@ EmpreinteSon mesurerSon (const juce::AudioBuffer<float>& audio, double fs)
             }
         }
     }
+    return t;
+}
 
-    double Sg = 0.0, Sm = 0.0, Sa = 0.0;
-    for (int j = 0; j < N; ++j)
-    {
-        Sg += bas[j];
-        Sm += milieu[j];
-        Sa += haut[j];
-    }
-    const double E = Sg + Sm + Sa;
-    if (E <= 1e-12)
-        return parDefaut;
-
-    const auto listeL = niveauxDb (listePlein, h, c);
-    const auto listeM = maximumGlissant (listeL);
-    const double* L = listeL.data();
-    const double* M = listeM.data();
-    const double H = *std::max_element (listeL.begin(), listeL.end());
-
+// The active frames (from the fourth on, once the level has a full window)
+// and how many of them are held.
+std::pair<int, int> tramesActivesEtTenues (const double* L, const double* M, double H, int N)
+{
     int actives = 0, tenues = 0;
     for (int l = 4; l < N; ++l)
     {
-        if (M[l] >= H - 40.0)
+        if (M[l] >= H - plageActiveDb)
         {
             ++actives;
-            if (L[l] > M[l] - 10.0)
+            if (L[l] > M[l] - tenueDb)
                 ++tenues;
         }
     }
+    return { actives, tenues };
+}
 
+int compterAttaques (const double* L, const double* M, double H, int N)
+{
     int derniere = -1000, attaques = 0;
-    for (int o = 10; o < N; ++o)
+    for (int o = fenetreAttaque; o < N; ++o)
     {
-        if (M[o] >= H - 40.0 && L[o] >= M[o] - 15.0 && o - derniere >= 20)
+        if (M[o] >= H - plageActiveDb && L[o] >= M[o] - attaqueSousMaxDb && o - derniere >= ecartAttaques)
         {
             double u = L[o];
-            for (int q = o - 10; q < o; ++q)
+            for (int q = o - fenetreAttaque; q < o; ++q)
                 u = std::min (u, L[q]);
-            if (L[o] - u >= 6.0)
+            if (L[o] - u >= monteeAttaqueDb)
             {
                 ++attaques;
                 derniere = o;
             }
         }
     }
+    return attaques;
+}
 
-    const auto listeLg = niveauxDb (listeBas, h, c);
+// Share of the mid and high energy that plays while the low band is present.
+double simultaneite (const EnergiesTrames& t, int h, int c, int N)
+{
+    const auto listeLg = niveauxDb (t.bas, h, c);
     const auto listeMg = maximumGlissant (listeLg);
     const double* Lg = listeLg.data();
     const double* Mg = listeMg.data();
-    const double seuil = *std::max_element (listeLg.begin(), listeLg.end()) - 30.0;
+    const double seuil = *std::max_element (listeLg.begin(), listeLg.end()) - plageGravesDb;
     double total = 0.0, ensemble = 0.0;
     for (int b = 0; b < N; ++b)
     {
-        const double e = haut[b] + milieu[b];
+        const double e = t.haut[(size_t) b] + t.milieu[(size_t) b];
         total += e;
-        if (Lg[b] > seuil && Lg[b] > Mg[b] - 12.0)
+        if (Lg[b] > seuil && Lg[b] > Mg[b] - tenueGravesDb)
             ensemble += e;
     }
+    return total > 0.0 ? ensemble / total : 1.0;
+}
+} // namespace
+
+EmpreinteSon mesurerSon (const juce::AudioBuffer<float>& audio, double fs)
+{
+    const EmpreinteSon parDefaut;
+    const int c = std::min (audio.getNumChannels(), 2);
+    const int h = std::max (1, (int) std::lround (0.005 * fs));
+    const int N = audio.getNumSamples() / h;
+    if (N < 12 || c < 1)
+        return parDefaut;
+
+    const auto trames = energiesTrames (audio, fs, c, h, N);
+
+    double Sg = 0.0, Sm = 0.0, Sa = 0.0;
+    for (int j = 0; j < N; ++j)
+    {
+        Sg += trames.bas[(size_t) j];
+        Sm += trames.milieu[(size_t) j];
+        Sa += trames.haut[(size_t) j];
+    }
+    const double E = Sg + Sm + Sa;
+    if (E <= 1e-12)
+        return parDefaut;
+
+    const auto listeL = niveauxDb (trames.plein, h, c);
+    const auto listeM = maximumGlissant (listeL);
+    const double H = *std::max_element (listeL.begin(), listeL.end());
+    const auto [actives, tenues] = tramesActivesEtTenues (listeL.data(), listeM.data(), H, N);
+    const int attaques = compterAttaques (listeL.data(), listeM.data(), H, N);
 
     EmpreinteSon r;
     r.grave = Sg / E;
@@ -207,7 +257,7 @@ EmpreinteSon mesurerSon (const juce::AudioBuffer<float>& audio, double fs)
     r.aigu = Sa / E;
     r.tenue = actives == 0 ? 1.0 : (double) tenues / actives;
     r.attaque = mediane (prominencesPics (listeL, H));
-    r.simultaneite = total > 0.0 ? ensemble / total : 1.0;
+    r.simultaneite = simultaneite (trames, h, c, N);
     // The nominal 5 ms frame, whatever the rounded frame length.
     r.attaquesParSeconde = actives == 0 ? 0.0 : attaques / (actives * 0.005);
     return r;

@@ -6,6 +6,7 @@
 #include "editor/Textes.h"
 #include "engine/MoteurReverbe.h"
 #include "plugin/ReverbeProcessor.h"
+#include "plugin/TableParametres.h"
 
 namespace
 {
@@ -28,6 +29,68 @@ juce::String moins() { return juce::String::fromUTF8 ("\xe2\x88\x92"); } // U+22
 void texte (juce::Graphics& g, const juce::String& t, juce::Rectangle<float> zone, juce::Justification j)
 {
     g.drawText (t, zone, j, true);
+}
+
+// A view's title, above the left of its plot z.
+void titreVue (juce::Graphics& g, const char* titre, const juce::Rectangle<float>& z)
+{
+    g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.7f));
+    g.setFont (policeTitre (9.5f));
+    texte (g, titre, { z.getX(), z.getY() - 26.0f, 120.0f, 12.0f }, juce::Justification::centredLeft);
+}
+
+// The level lines of a plot z at the heights y (dB), the 0 dB line brighter,
+// each labelled at its left in a box `largeur` wide starting `gauche` pixels
+// left of the plot; the 0 dB line reads `zero`.
+template <typename Hauteur>
+void grilleNiveaux (juce::Graphics& g, const juce::Rectangle<float>& z, Hauteur&& y, const juce::String& zero,
+                    float gauche, float largeur)
+{
+    g.setFont (police (10.0f));
+    for (int L : niveauxGrille)
+    {
+        const float yL = y (L);
+        g.setColour (mot (L == 0 ? mots::grilleZero : mots::grille));
+        g.drawHorizontalLine (juce::roundToInt (yL), z.getX(), z.getRight());
+        g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.45f));
+        texte (g, L == 0 ? zero : moins() + juce::String (-L), { z.getX() - gauche, yL - 7.0f, largeur, 13.0f },
+               juce::Justification::centredRight);
+    }
+}
+
+// The size drawn as a box in perspective at the top right of the tail view
+// z, growing with the size scale e, with its "SIZE" caption.
+void dessinerCube (juce::Graphics& g, const juce::Rectangle<float>& z, double e, float taille)
+{
+    const float sp = (float) juce::jlimit (0.0, 1.0, (e - 0.3) / 1.7);
+    const float fw = 26.0f + 46.0f * sp, fh = 14.0f + 22.0f * sp, d = 10.0f + 18.0f * sp;
+    const float dx = 0.8f * d, dy = -0.55f * d;
+    const float B = z.getY() + 70.0f, X = z.getRight() - 18.0f - fw - dx, Y = B - fh;
+    juce::Path face, dessus, cote;
+    face.addRectangle (X, Y, fw, fh);
+    dessus.startNewSubPath (X, Y);
+    dessus.lineTo (X + dx, Y + dy);
+    dessus.lineTo (X + fw + dx, Y + dy);
+    dessus.lineTo (X + fw, Y);
+    dessus.closeSubPath();
+    cote.startNewSubPath (X + fw, Y);
+    cote.lineTo (X + fw + dx, Y + dy);
+    cote.lineTo (X + fw + dx, B + dy);
+    cote.lineTo (X + fw, B);
+    cote.closeSubPath();
+    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 26));
+    g.fillPath (face);
+    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 41));
+    g.fillPath (dessus);
+    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 18));
+    g.fillPath (cote);
+    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 204));
+    for (auto* chemin : { &face, &dessus, &cote })
+        g.strokePath (*chemin, juce::PathStrokeType (1.0f));
+    g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.6f));
+    g.setFont (policeTitre (8.5f));
+    texte (g, "SIZE " + juce::String (juce::roundToInt (taille)) + " %",
+           { X - 10.0f, B + 4.0f, fw + dx + 20.0f, 11.0f }, juce::Justification::centred);
 }
 } // namespace
 
@@ -70,7 +133,7 @@ float ReverbeEditor::Ecran::yDirect (double niveauDb) const
 
 double ReverbeEditor::Ecran::plageTemps (const Reglages& r)
 {
-    const auto& profil = profilType (juce::jlimit (0, 3, r.type));
+    const auto& profil = profilType (r.type);
     const double besoin = std::max (profil.multGraves, 1.0) * (double) r.duree * 1.05
                         + (double) r.predelai / 1000.0 + 0.03;
     for (double plage : plages)
@@ -101,7 +164,7 @@ juce::String ReverbeEditor::Ecran::etiquettePredelai (float synchroBrut, float p
     const int s = juce::roundToInt (synchroBrut);
     juce::String etiquette ("PRE-DELAY ");
     if (s >= 1)
-        etiquette << choixSynchro()[std::min (s, 5)] << juce::String::fromUTF8 (" · ");
+        etiquette << choixSynchro()[choixBorne (parSynchro, s)] << juce::String::fromUTF8 (" · ");
     return etiquette + texteMs (predelaiMs);
 }
 
@@ -168,7 +231,7 @@ void ReverbeEditor::Ecran::dessinerLegendeDirect (juce::Graphics& g, juce::Recta
 
 void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
 {
-    const int type = juce::jlimit (0, 3, r.type);
+    const int type = choixBorne (parType, r.type);
     const auto& profil = profilType (type);
     const double T = r.duree, P = r.predelai / 1000.0;
     const double e = echelleTaille (type, r.taille, T);
@@ -177,26 +240,35 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
 
     const auto& z = zoneQueue;
 
-    g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.7f));
-    g.setFont (policeTitre (9.5f));
-    texte (g, "LA QUEUE", { z.getX(), z.getY() - 26.0f, 120.0f, 12.0f }, juce::Justification::centredLeft);
-
+    titreVue (g, "LA QUEUE", z);
     juce::Rectangle<float> legende (z.getX() + 86.0f, z.getY() - 27.0f, z.getWidth() - 86.0f, 14.0f);
     dessinerLegende (g, legende, mot (mots::accent), "vers 1 kHz " + texteSecondes (T));
     dessinerLegende (g, legende, mot (mots::grave), "grave " + texteSecondes (T * profil.multGraves));
     dessinerLegende (g, legende, couleurAlpha (mot (mots::texte), 0.8f), "aigu " + texteSecondes (T * profil.multAigus));
 
-    g.setFont (police (10.0f));
-    for (int L : niveauxGrille)
+    grilleNiveaux (g, z, [this] (double L) { return yQueue (L); }, "0 dB", 44.0f, 38.0f);
+    dessinerGraduationsTemps (g);
+
+    const float xs = tempsVersX (0.0), xp = tempsVersX (P);
+    if (xp - xs > 1.0f)
     {
-        const float y = yQueue (L);
-        g.setColour (mot (L == 0 ? mots::grilleZero : mots::grille));
-        g.drawHorizontalLine (juce::roundToInt (y), z.getX(), z.getRight());
-        g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.45f));
-        texte (g, L == 0 ? juce::String ("0 dB") : moins() + juce::String (-L),
-               { z.getX() - 44.0f, y - 7.0f, 38.0f, 13.0f }, juce::Justification::centredRight);
+        g.setColour (mot (mots::accent).withAlpha (0.06f));
+        g.fillRect (xs, z.getY(), xp - xs, z.getHeight());
     }
 
+    dessinerCourbes (g, T, profil.multGraves, profil.multAigus);
+    dessinerPrecoces (g, type, e, profil.niveauPrecoces);
+
+    g.setColour (r.toutwet ? mot (mots::niveauSon).withAlpha (0.3f) : mot (mots::niveauSon));
+    g.fillRect (xs, z.getY(), 3.0f, z.getHeight());
+    dessinerEtiquettePredelai (g, r.predelai);
+
+    dessinerCube (g, z, e, r.taille);
+}
+
+void ReverbeEditor::Ecran::dessinerGraduationsTemps (juce::Graphics& g)
+{
+    const auto& z = zoneQueue;
     for (int i : graduationsVisibles())
     {
         const float x = tempsVersX (graduations[i].temps);
@@ -206,13 +278,12 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
         texte (g, graduations[i].texte, { x - 30.0f, z.getBottom() + 4.0f, 60.0f, 12.0f },
                juce::Justification::centred);
     }
+}
 
-    const float xs = tempsVersX (0.0), xp = tempsVersX (P);
-    if (xp - xs > 1.0f)
-    {
-        g.setColour (mot (mots::accent).withAlpha (0.06f));
-        g.fillRect (xs, z.getY(), xp - xs, z.getHeight());
-    }
+void ReverbeEditor::Ecran::dessinerCourbes (juce::Graphics& g, double T, double multGraves, double multAigus)
+{
+    const auto& z = zoneQueue;
+    const float xp = tempsVersX (predelaiTrace);
 
     auto aire = tracerCourbe (T);
     if (! aire.isEmpty())
@@ -236,22 +307,28 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
         g.setColour (couleur);
         g.fillPath (pointilles);
     };
-    tirets (T * profil.multGraves, 5.0f, mot (mots::grave).withAlpha (0.9f));
-    tirets (T * profil.multAigus, 1.5f, couleurAlpha (mot (mots::texte), 0.75f));
+    tirets (T * multGraves, 5.0f, mot (mots::grave).withAlpha (0.9f));
+    tirets (T * multAigus, 1.5f, couleurAlpha (mot (mots::texte), 0.75f));
+}
 
-    const auto taps = reflexionsPrecoces (type, e, 0);
+void ReverbeEditor::Ecran::dessinerPrecoces (juce::Graphics& g, int type, double echelle, double niveauPrecoces)
+{
+    const auto& z = zoneQueue;
+    const auto taps = reflexionsPrecoces (type, echelle, 0);
     g.setColour (mot (mots::accentClair).withAlpha ((juce::uint8) 115));
     for (int i = 1; i < taps.size(); ++i)
     {
-        const double L = std::max (20.0 * std::log10 (std::abs (taps[i].second) * profil.niveauPrecoces + 1e-9) + 2.0, -60.0);
-        const float x = tempsVersX (taps[i].first / 1000.0 + P);
+        const double L = std::max (20.0 * std::log10 (std::abs (taps[i].second) * niveauPrecoces + 1e-9) + 2.0, -60.0);
+        const float x = tempsVersX (taps[i].first / 1000.0 + predelaiTrace);
         g.drawLine (x, z.getBottom(), x, yQueue (L), 1.0f);
     }
+}
 
-    g.setColour (r.toutwet ? mot (mots::niveauSon).withAlpha (0.3f) : mot (mots::niveauSon));
-    g.fillRect (xs, z.getY(), 3.0f, z.getHeight());
-
-    const auto etiquette = etiquettePredelai (processeur.arbre.getRawParameterValue ("synchro")->load(), r.predelai);
+void ReverbeEditor::Ecran::dessinerEtiquettePredelai (juce::Graphics& g, float predelaiMs)
+{
+    const auto& z = zoneQueue;
+    const float xs = tempsVersX (0.0);
+    const auto etiquette = etiquettePredelai (processeur.arbre.getRawParameterValue ("synchro")->load(), predelaiMs);
     const auto mono = policeMono (10.0f, juce::Font::bold);
     const juce::Rectangle<float> boite (xs + 8.0f, z.getY() + 0.05f * z.getHeight() - 2.0f,
                                         largeurTexte (mono, etiquette) + 10.0f, 15.0f);
@@ -260,36 +337,6 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
     g.setColour (mot (mots::accentClair));
     g.setFont (mono);
     texte (g, etiquette, boite, juce::Justification::centred);
-
-    const float sp = (float) juce::jlimit (0.0, 1.0, (e - 0.3) / 1.7);
-    const float fw = 26.0f + 46.0f * sp, fh = 14.0f + 22.0f * sp, d = 10.0f + 18.0f * sp;
-    const float dx = 0.8f * d, dy = -0.55f * d;
-    const float B = z.getY() + 70.0f, X = z.getRight() - 18.0f - fw - dx, Y = B - fh;
-    juce::Path face, dessus, cote;
-    face.addRectangle (X, Y, fw, fh);
-    dessus.startNewSubPath (X, Y);
-    dessus.lineTo (X + dx, Y + dy);
-    dessus.lineTo (X + fw + dx, Y + dy);
-    dessus.lineTo (X + fw, Y);
-    dessus.closeSubPath();
-    cote.startNewSubPath (X + fw, Y);
-    cote.lineTo (X + fw + dx, Y + dy);
-    cote.lineTo (X + fw + dx, B + dy);
-    cote.lineTo (X + fw, B);
-    cote.closeSubPath();
-    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 26));
-    g.fillPath (face);
-    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 41));
-    g.fillPath (dessus);
-    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 18));
-    g.fillPath (cote);
-    g.setColour (mot (mots::accent).withAlpha ((juce::uint8) 204));
-    for (auto* chemin : { &face, &dessus, &cote })
-        g.strokePath (*chemin, juce::PathStrokeType (1.0f));
-    g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.6f));
-    g.setFont (policeTitre (8.5f));
-    texte (g, "SIZE " + juce::String (juce::roundToInt (r.taille)) + " %",
-           { X - 10.0f, B + 4.0f, fw + dx + 20.0f, 11.0f }, juce::Justification::centred);
 }
 
 ReverbeEditor::Ecran::FenetreDirect ReverbeEditor::Ecran::lireFenetre() const
@@ -325,22 +372,35 @@ ReverbeEditor::Ecran::FenetreDirect ReverbeEditor::Ecran::lireFenetre() const
 void ReverbeEditor::Ecran::dessinerDirect (juce::Graphics& g)
 {
     const auto& z = zoneDirect;
-    const auto& zd = zoneDucking;
 
-    g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.7f));
-    g.setFont (policeTitre (9.5f));
-    texte (g, "EN DIRECT", { z.getX(), z.getY() - 26.0f, 120.0f, 12.0f }, juce::Justification::centredLeft);
+    titreVue (g, "EN DIRECT", z);
+    grilleNiveaux (g, z, [this] (double L) { return yDirect (L); }, "0", 40.0f, 34.0f);
+    dessinerCadreDucking (g);
 
-    g.setFont (police (10.0f));
-    for (int L : niveauxGrille)
+    const auto f = lireFenetre();
+    dessinerNiveaux (g, f);
+
+    juce::Rectangle<float> legende (z.getX() + 76.0f, z.getY() - 27.0f, z.getWidth() - 76.0f, 14.0f);
+    dessinerLegendeDirect (g, legende, mot (mots::niveauSon).withAlpha ((juce::uint8) 178), "ton son");
+    dessinerLegendeDirect (g, legende, mot (mots::accent), juce::String::fromUTF8 ("la réverbe"));
+
+    if (f.duckingRecent > 0.5f)
     {
-        const float y = yDirect (L);
-        g.setColour (mot (L == 0 ? mots::grilleZero : mots::grille));
-        g.drawHorizontalLine (juce::roundToInt (y), z.getX(), z.getRight());
-        g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.45f));
-        texte (g, L == 0 ? juce::String ("0") : moins() + juce::String (-L),
-               { z.getX() - 40.0f, y - 7.0f, 34.0f, 13.0f }, juce::Justification::centredRight);
+        const auto& zd = zoneDucking;
+        g.setColour (mot (mots::avertissement));
+        g.setFont (policeMono (10.5f, juce::Font::bold));
+        texte (g, "Ducking " + moins() + juce::String (juce::roundToInt (f.duckingRecent)) + " dB",
+               { zd.getRight() - 140.0f, zd.getY() - 14.0f, 140.0f, 12.0f }, juce::Justification::centredRight);
     }
+
+    if (f.plusFort < -90.0f)
+        dessinerConseil (g);
+}
+
+void ReverbeEditor::Ecran::dessinerCadreDucking (juce::Graphics& g)
+{
+    const auto& z = zoneDirect;
+    const auto& zd = zoneDucking;
 
     g.setColour (mot (mots::grilleZero));
     g.drawHorizontalLine (juce::roundToInt (zd.getY()), zd.getX(), zd.getRight());
@@ -354,8 +414,12 @@ void ReverbeEditor::Ecran::dessinerDirect (juce::Graphics& g)
     g.setColour (couleurAlpha (mot (mots::texteDiscret), 0.6f));
     g.setFont (policeTitre (8.5f));
     texte (g, "DUCKING", { z.getX(), zd.getY() - 13.0f, 120.0f, 11.0f }, juce::Justification::centredLeft);
+}
 
-    const auto f = lireFenetre();
+void ReverbeEditor::Ecran::dessinerNiveaux (juce::Graphics& g, const FenetreDirect& f)
+{
+    const auto& z = zoneDirect;
+    const auto& zd = zoneDucking;
     const int N = (int) f.entree.size();
     juce::Path entree, reverbe;
     juce::RectangleList<float> barres;
@@ -394,33 +458,22 @@ void ReverbeEditor::Ecran::dessinerDirect (juce::Graphics& g)
 
     g.setColour (mot (mots::avertissement).withAlpha ((juce::uint8) 217));
     g.fillRectList (barres);
+}
 
-    juce::Rectangle<float> legende (z.getX() + 76.0f, z.getY() - 27.0f, z.getWidth() - 76.0f, 14.0f);
-    dessinerLegendeDirect (g, legende, mot (mots::niveauSon).withAlpha ((juce::uint8) 178), "ton son");
-    dessinerLegendeDirect (g, legende, mot (mots::accent), juce::String::fromUTF8 ("la réverbe"));
-
-    if (f.duckingRecent > 0.5f)
-    {
-        g.setColour (mot (mots::avertissement));
-        g.setFont (policeMono (10.5f, juce::Font::bold));
-        texte (g, "Ducking " + moins() + juce::String (juce::roundToInt (f.duckingRecent)) + " dB",
-               { zd.getRight() - 140.0f, zd.getY() - 14.0f, 140.0f, 12.0f }, juce::Justification::centredRight);
-    }
-
-    if (f.plusFort < -90.0f)
-    {
-        const auto conseil = juce::String::fromUTF8 ("Joue un son : la réverbe apparaît ici, en bleu.");
-        const auto fonte = police (12.0f);
-        const float bw = std::min (z.getWidth(), largeurTexte (fonte, conseil) + 30.0f);
-        const float x = z.getX() + z.getWidth() * 0.5f - bw * 0.5f;
-        const float y = z.getY() + z.getHeight() * 0.5f - 14.0f;
-        g.setColour (mot (mots::ecranHaut));
-        g.fillRoundedRectangle (x, y, bw, 28.0f, 14.0f);
-        g.setColour (mot (mots::survol));
-        g.drawRoundedRectangle (x + 0.5f, y + 0.5f, std::max (bw - 1.0f, 0.0f), 27.0f, 14.0f, 1.0f);
-        g.setColour (mot (mots::texteSecondaire));
-        g.setFont (fonte);
-        g.drawFittedText (conseil, juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (bw), 28,
-                          juce::Justification::centred, 1, 0.8f);
-    }
+void ReverbeEditor::Ecran::dessinerConseil (juce::Graphics& g)
+{
+    const auto& z = zoneDirect;
+    const auto conseil = juce::String::fromUTF8 ("Joue un son : la réverbe apparaît ici, en bleu.");
+    const auto fonte = police (12.0f);
+    const float bw = std::min (z.getWidth(), largeurTexte (fonte, conseil) + 30.0f);
+    const float x = z.getX() + z.getWidth() * 0.5f - bw * 0.5f;
+    const float y = z.getY() + z.getHeight() * 0.5f - 14.0f;
+    g.setColour (mot (mots::ecranHaut));
+    g.fillRoundedRectangle (x, y, bw, 28.0f, 14.0f);
+    g.setColour (mot (mots::survol));
+    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, std::max (bw - 1.0f, 0.0f), 27.0f, 14.0f, 1.0f);
+    g.setColour (mot (mots::texteSecondaire));
+    g.setFont (fonte);
+    g.drawFittedText (conseil, juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (bw), 28,
+                      juce::Justification::centred, 1, 0.8f);
 }

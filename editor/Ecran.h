@@ -57,5 +57,15 @@ private:
     float yDirect (double niveauDb) const;
     double predelaiTrace = 0.0; // pre-delay (s) of the tail drawing in progress
 
+    // The steps of the tail view, after its title and grid.
+    void dessinerGraduationsTemps (juce::Graphics&);
+    void dessinerCourbes (juce::Graphics&, double decay, double multGraves, double multAigus);
+    void dessinerPrecoces (juce::Graphics&, int type, double echelle, double niveauPrecoces);
+    void dessinerEtiquettePredelai (juce::Graphics&, float predelaiMs);
+    // The steps of the live view, after its title and grid.
+    void dessinerCadreDucking (juce::Graphics&);
+    void dessinerNiveaux (juce::Graphics&, const FenetreDirect&);
+    void dessinerConseil (juce::Graphics&);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Ecran)
 };

@@ -7,7 +7,7 @@ namespace
 {
 juce::String nomNote (int choix)
 {
-    return choixSynchro()[juce::jlimit (0, 5, choix)];
+    return choixSynchro()[choixBorne (parSynchro, choix)];
 }
 } // namespace
 
@@ -26,7 +26,7 @@ std::unique_ptr<ReverbeEditor::Synchro> ReverbeEditor::creerSynchro (juce::Range
 ReverbeEditor::Synchro::Synchro (juce::RangedAudioParameter& parametre)
     : attache (parametre, [this] (float v)
                {
-                   choix = juce::jlimit (0, 5, juce::roundToInt (v));
+                   choix = choixBorne (parSynchro, juce::roundToInt (v));
                    repaint();
                    if (apresChangement)
                        apresChangement();
@@ -52,7 +52,7 @@ juce::PopupMenu ReverbeEditor::Synchro::menu (int choix)
 {
     juce::PopupMenu m;
     m.addItem (1, "Off (en ms)", true, choix == 0);
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= (int) descriptionParametre (parSynchro).fin; ++k)
         m.addItem (k + 1, "au tempo : " + nomNote (k), true, choix == k);
     return m;
 }

@@ -1,6 +1,7 @@
 #include "editor/Types.h"
 
 #include "editor/Theme.h"
+#include "plugin/TableParametres.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ std::unique_ptr<ReverbeEditor::Types> ReverbeEditor::creerTypes (juce::RangedAud
 ReverbeEditor::Types::Types (juce::RangedAudioParameter& type)
     : attache (type, [this] (float v)
                {
-                   typeChoisi = juce::jlimit (0, 3, juce::roundToInt (v));
+                   typeChoisi = choixBorne (parType, juce::roundToInt (v));
                    repaint();
                })
 {

@@ -17,6 +17,14 @@ namespace
 // Line placement: the i-th shortest length goes to line PERM[i].
 constexpr int PERM[16] = { 0, 9, 4, 13, 2, 11, 6, 15, 1, 8, 5, 12, 3, 10, 7, 14 };
 
+// Each line length strays from its geometric series by at most this share
+// (a ripple fixed per line and type).
+constexpr double ondulationLignes = 0.035;
+
+// The search for a length coprime with the lines placed before it moves at
+// most this many samples from the wanted one.
+constexpr long rechercheCopremiers = 100;
+
 // LFO rate factors of lines 0 to 15.
 constexpr double facteursLfo[16] = { 0.55, 1.21, 0.83, 1.45, 0.67, 1.09, 0.97, 1.33,
                                      0.61, 1.15, 0.77, 1.39, 0.91, 1.03, 0.71, 1.27 };
@@ -53,14 +61,26 @@ const ProfilType profilsTypes[4] = {
     { "Vocal", 16, 62, 0.74, 0.35, 0.7, 0.65, 0.65, 5500, 0.46, 8, 24, 1.315 },
 };
 
+double moteur::bornerReglage (double x, IndexParametre i)
+{
+    const auto& d = descriptionParametre (i);
+    return borner (x, d.debut, d.fin, d.defaut);
+}
+
+double moteur::predelaiBorne (double ms)
+{
+    const auto& d = descriptionParametre (parPredelai);
+    return borner (ms, d.debut, predelaiSynchroMaxMs, d.defaut);
+}
+
 const ProfilType& profilType (int type) { return profilsTypes[typeBorne (type)]; }
 
 const char* nomType (int type) { return profilType (type).nom; }
 
 double echelleTaille (int type, double taille, double duree)
 {
-    const double s = borner (taille, 0, 100, 50);
-    const double d = borner (duree, 0.2, 10, 1.8);
+    const double s = bornerReglage (taille, parTaille);
+    const double d = bornerReglage (duree, parDuree);
     const double p = std::pow (2.0, (s - 50) / 50);
     // The longest line may pass at most the decay time in six trips.
     const double plafond = d / (profilType (type).delaiMaxMs * 6 / 1000);
@@ -74,7 +94,7 @@ std::array<double, 16> longueursLignes (int type, double echelle)
     std::array<double, 16> ms {};
     for (int i = 0; i < 16; ++i)
         ms[(std::size_t) PERM[i]] = std::pow (row.delaiMaxMs / row.delaiMinMs, i / 15.0) * row.delaiMinMs
-                                    * (std::sin (i * 2.3 + t) * 0.035 + 1) * echelle;
+                                    * (std::sin (i * 2.3 + t) * ondulationLignes + 1) * echelle;
     return ms;
 }
 
@@ -116,11 +136,35 @@ ListeReflexions reflexionsPrecoces (int type, double echelle, int canal)
     return liste;
 }
 
+int plusLongueLigne (double frequence)
+{
+    const auto& taille = descriptionParametre (parTaille);
+    const auto& duree = descriptionParametre (parDuree);
+    double ms = 0;
+    for (int t = 0; t < 4; ++t)
+    {
+        const ProfilType& row = profilsTypes[t];
+        const double echelle = echelleTaille (t, taille.fin, duree.fin);
+        ms = std::max (ms, row.delaiMaxMs * (1 + ondulationLignes) * echelle + row.profondeurModMs);
+    }
+    return (int) std::ceil (ms / 1000 * frequence) + (int) rechercheCopremiers;
+}
+
+double plusGrandeEtenduePrecocesMs()
+{
+    const auto& taille = descriptionParametre (parTaille);
+    const auto& duree = descriptionParametre (parDuree);
+    double ms = 0;
+    for (int t = 0; t < 4; ++t)
+        ms = std::max (ms, profilsTypes[t].etenduePrecocesMs * echelleTaille (t, taille.fin, duree.fin));
+    return ms;
+}
+
 double dureeQueue (const Reglages& r)
 {
     // 72 / 60: the time to fall 72 dB at the decay time's slope of 60 dB.
-    return std::max (profilType (r.type).multGraves, 1.0) * borner (r.duree, 0.2, 10, 1.8) * 72 / 60
-           + borner (r.predelai, 0, 500, 20) / 1000;
+    return std::max (profilType (r.type).multGraves, 1.0) * bornerReglage (r.duree, parDuree) * 72 / 60
+           + predelaiBorne (r.predelai) / 1000;
 }
 
 void MoteurReverbe::installerGeometrie()
@@ -147,8 +191,8 @@ void MoteurReverbe::calculerLongueurs (int type, double echelle, bool premier)
     {
         const int ligne = PERM[n];
         const long c = std::max (8L, std::lround (L[(std::size_t) ligne] / 1000 * frequence));
-        long choisi = c + 100;
-        for (int k = 0; k < 199; ++k)
+        long choisi = c + rechercheCopremiers;
+        for (int k = 0; k < 2 * rechercheCopremiers - 1; ++k)
         {
             const long pas = (long) ((k + 1) / 2);
             const long candidat = std::max (8L, c + ((k & 1) ? pas : -pas));

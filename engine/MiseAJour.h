@@ -17,6 +17,30 @@
 
 namespace moteur
 {
+// Diffusion follows the decay time. The first four all-pass stages rise from
+// diffusionCourte of the type's diffusion at debutDiffusionS to all of it
+// (diffusionCourte + hausseDiffusion) dureeHausseDiffusionS later; the last
+// two start at debutDiffusion2S and reach diffusion2Pleine one second later.
+constexpr double debutDiffusionS = 0.2;
+constexpr double dureeHausseDiffusionS = 0.3;
+constexpr double diffusionCourte = 0.55;
+constexpr double hausseDiffusion = 0.45;
+constexpr double debutDiffusion2S = 0.4;
+constexpr double diffusion2Pleine = 0.6;
+
+// A relative size-scale change below this keeps the lines as they are.
+constexpr double ecartEchelleMinimal = 0.005;
+
+// Ducking: the input's recent peak falls chuteCreteDbParS dB a second; the
+// reduction starts seuilDuckingDb below that peak and is whole largeurDuckingDb
+// nearer to it; input below -plancherDuckingDb dB never ducks, and fades in
+// over fonduPlancherDb above it.
+constexpr double chuteCreteDbParS = 256;
+constexpr double seuilDuckingDb = 24;
+constexpr double largeurDuckingDb = 12;
+constexpr double plancherDuckingDb = 80;
+constexpr double fonduPlancherDb = 10;
+
 inline bool ciblesAtteintes (const double* lisses, const double* cibles)
 {
     for (int i = 0; i < controle::nombre; ++i)
@@ -67,7 +91,7 @@ inline void MoteurReverbe::calculerDecroissance()
 }
 
 
-inline void MoteurReverbe::mettreAJour (bool premier)
+inline void MoteurReverbe::calculerCibles()
 {
     using namespace moteur;
     static_assert (sizeof lisses / sizeof lisses[0] == controle::nombre, "one smoothed value per index");
@@ -80,14 +104,21 @@ inline void MoteurReverbe::mettreAJour (bool premier)
     cibles[controle::multAigus] = row.multAigus;
     cibles[controle::logAmortissement] = std::log (row.amortissementHz);
     cibles[controle::profondeurMod] = row.profondeurModMs;
-    cibles[controle::diffusion1] = row.diffusion * limiter ((d - 0.2) * 0.45 / 0.3 + 0.55, 0.55, 1);
-    cibles[controle::diffusion2] = limiter (d - 0.4, 0, 1) * 0.6;
+    cibles[controle::diffusion1] = row.diffusion
+                                   * limiter ((d - debutDiffusionS) * hausseDiffusion / dureeHausseDiffusionS + diffusionCourte,
+                                              diffusionCourte, 1);
+    cibles[controle::diffusion2] = limiter (d - debutDiffusion2S, 0, 1) * diffusion2Pleine;
     cibles[controle::niveauPrecoces] = row.niveauPrecoces;
     cibles[controle::niveauQueue] = row.niveauQueue;
     cibles[controle::logCoupeBas] = std::log (reglages.graves);
     cibles[controle::logCoupeHaut] = std::log (reglages.aigus);
-    cibles[controle::compensation] = std::pow (d / 1.8, -0.35); // longer decays are played softer
+    // Longer decays than the default are played softer, shorter ones louder.
+    cibles[controle::compensation] = std::pow (d / descriptionParametre (parDuree).defaut, -0.35);
+}
 
+inline bool MoteurReverbe::lisserControles (bool premier)
+{
+    using namespace moteur;
     if (premier)
     {
         std::copy (cibles, cibles + controle::nombre, lisses);
@@ -102,7 +133,12 @@ inline void MoteurReverbe::mettreAJour (bool premier)
 
     const bool actif = premier || enMouvement;
     enMouvement = ! ciblesAtteintes (lisses, cibles);
+    return actif;
+}
 
+inline void MoteurReverbe::ciblesSortie (bool premier)
+{
+    using namespace moteur;
     loiMelange (reglages.mix, reglages.toutwet, secCible, mouilleCible);
     largeurCible = reglages.largeur / 100.0;
     profondeurDucking = reglages.ducking / 100.0 * 20;
@@ -115,13 +151,20 @@ inline void MoteurReverbe::mettreAJour (bool premier)
         diffusion2 = lisses[controle::diffusion2];
         largeurCourante = largeurCible;
     }
+}
 
+inline void MoteurReverbe::suivreGeometrie (bool premier)
+{
     const double e = echelleTaille (reglages.type, reglages.taille, reglages.duree);
     if (premier)
         calculerLongueurs (reglages.type, e, true);
-    else if (fonduLignes >= 1 && (reglages.type != typeCourant || std::fabs (e / echelleCourante - 1) > 0.005))
+    else if (fonduLignes >= 1
+             && (reglages.type != typeCourant || std::fabs (e / echelleCourante - 1) > moteur::ecartEchelleMinimal))
         calculerLongueurs (reglages.type, e, false);
+}
 
+inline void MoteurReverbe::suivrePredelai (bool premier)
+{
     int n = (int) std::lround (reglages.predelai / 1000.0 * frequence);
     n = std::max (0, std::min (n, masquePre - 4));
     if (premier)
@@ -137,17 +180,11 @@ inline void MoteurReverbe::mettreAJour (bool premier)
         else
             fonduPre = 0;
     }
+}
 
-    if (actif || enMouvement)
-    {
-        coefficientsFiltre (coupeBas, std::exp (lisses[controle::logCoupeBas]), frequence);
-        coefficientsFiltre (coupeHaut, std::exp (lisses[controle::logCoupeHaut]), frequence);
-        profondeurMod = lisses[controle::profondeurMod] / 1000 * frequence;
-    }
-
-    if (actif || enMouvement || fonduLignes < 1)
-        calculerDecroissance();
-
+inline void MoteurReverbe::nettoyerEtats()
+{
+    using namespace moteur;
     for (auto& l : lignes)
     {
         // One Newton step keeps the rotor on the unit circle.
@@ -164,16 +201,42 @@ inline void MoteurReverbe::mettreAJour (bool premier)
             etatsCoupeHaut[c][j] = nettoyer (etatsCoupeHaut[c][j]);
         }
     enveloppe = nettoyer (enveloppe);
+}
 
+inline void MoteurReverbe::cibleDucking()
+{
+    using namespace moteur;
     // Ducking follows the input level relative to its recent peak.
     const double niveau = 10 * std::log10 (enveloppe + 1e-30);
-    creteDb = std::max (niveau, creteDb - 256 / frequence);
-    const double k = limiter ((niveau - (creteDb - 24)) / 12, 0, 1);
-    const double m = limiter ((niveau + 80) / 10, 0, 1);
+    creteDb = std::max (niveau, creteDb - chuteCreteDbParS / frequence);
+    const double k = limiter ((niveau - (creteDb - seuilDuckingDb)) / largeurDuckingDb, 0, 1);
+    const double m = limiter ((niveau + plancherDuckingDb) / fonduPlancherDb, 0, 1);
     gainDuckingCible = std::pow (10.0, -(k * m) * profondeurDucking / 20);
+}
+
+inline void MoteurReverbe::mettreAJour (bool premier)
+{
+    using namespace moteur;
+    calculerCibles();
+    const bool actif = lisserControles (premier);
+    ciblesSortie (premier);
+    suivreGeometrie (premier);
+    suivrePredelai (premier);
+
+    if (actif || enMouvement)
+    {
+        coefficientsFiltre (coupeBas, std::exp (lisses[controle::logCoupeBas]), frequence);
+        coefficientsFiltre (coupeHaut, std::exp (lisses[controle::logCoupeHaut]), frequence);
+        profondeurMod = lisses[controle::profondeurMod] / 1000 * frequence;
+    }
+
+    if (actif || enMouvement || fonduLignes < 1)
+        calculerDecroissance();
+
+    nettoyerEtats();
+    cibleDucking();
 
     premiereMiseAJour = false;
     if (premier)
         gainDucking = gainDuckingCible;
 }
-

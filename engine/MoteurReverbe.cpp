@@ -36,8 +36,8 @@ void MoteurReverbe::preparer (double sampleRate, int, int)
 {
     frequence = (sampleRate > 1000 && std::isfinite (sampleRate)) ? sampleRate : 48000.0;
 
-    // Longest line (Hall at size scale 2 with its modulation): 209 ms.
-    const int N = puissanceDeux (std::ceil (209.0 / 1000 * frequence) + 64);
+    // Room past the longest line for the interpolated, block-wise reads.
+    const int N = puissanceDeux (plusLongueLigne (frequence) + 64);
     memoireLignes.assign ((std::size_t) N * nombreLignes, 0.0f);
     for (int i = 0; i < nombreLignes; ++i)
         lignes[i].memoire = memoireLignes.data() + (std::size_t) i * (std::size_t) N;
@@ -48,8 +48,7 @@ void MoteurReverbe::preparer (double sampleRate, int, int)
 
     profondeurPrecoces = frequence * 0.0001;
 
-    // Widest early-reflection span (Hall at size scale 2): 110 ms.
-    const int E = puissanceDeux (std::ceil (110.0 / 1000 * frequence + profondeurPrecoces) + 16);
+    const int E = puissanceDeux (std::ceil (plusGrandeEtenduePrecocesMs() / 1000 * frequence + profondeurPrecoces) + 16);
     masquePrecoces = E - 1;
 
     for (int c = 0; c < 2; ++c)
@@ -135,14 +134,14 @@ void MoteurReverbe::traiter (float* const* canaux, int channelCount, int sampleC
         return;
 
     reglages.type = typeBorne (r.type);
-    reglages.duree = (float) borner (r.duree, 0.2, 10, 1.8);
-    reglages.predelai = (float) borner (r.predelai, 0, 500, 20);
-    reglages.taille = (float) borner (r.taille, 0, 100, 50);
-    reglages.aigus = (float) borner (r.aigus, 1000, 20000, 9000);
-    reglages.graves = (float) borner (r.graves, 20, 1000, 200);
-    reglages.largeur = (float) borner (r.largeur, 0, 100, 100);
-    reglages.ducking = (float) borner (r.ducking, 0, 100, 0);
-    reglages.mix = (float) borner (r.mix, 0, 100, 25);
+    reglages.duree = (float) bornerReglage (r.duree, parDuree);
+    reglages.predelai = (float) predelaiBorne (r.predelai);
+    reglages.taille = (float) bornerReglage (r.taille, parTaille);
+    reglages.aigus = (float) bornerReglage (r.aigus, parAigus);
+    reglages.graves = (float) bornerReglage (r.graves, parGraves);
+    reglages.largeur = (float) bornerReglage (r.largeur, parLargeur);
+    reglages.ducking = (float) bornerReglage (r.ducking, parDucking);
+    reglages.mix = (float) bornerReglage (r.mix, parMix);
     reglages.toutwet = r.toutwet;
 
     if (channelCount >= 2 && canaux[1] != nullptr)
@@ -159,7 +158,7 @@ void MoteurReverbe::loiMelange (double mix, bool toutwet, double& s, double& m)
         m = 1;
         return;
     }
-    const double w = borner (mix, 0, 100, 25) / 100;
+    const double w = bornerReglage (mix, parMix) / 100;
     if (w <= 0) { s = 1; m = 0; }
     else if (w >= 1) { s = 0; m = 1; }
     else

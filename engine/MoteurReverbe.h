@@ -84,6 +84,12 @@ private:
 // normalised to unit energy, times scaled by echelle.
 ListeReflexions reflexionsPrecoces (int type, double echelle, int canal);
 
+// Bounds over every type and setting, which size the buffers: the longest
+// line in samples at a rate (its modulation and the search for coprime
+// lengths included), and the widest early-reflection span in ms.
+int plusLongueLigne (double frequence);
+double plusGrandeEtenduePrecocesMs();
+
 // Tail length in seconds reported to the host.
 double dureeQueue (const Reglages& r);
 
@@ -135,7 +141,15 @@ private:
     static constexpr int maxTaps = ListeReflexions::capacite;
     static constexpr int intervalleControle = 32;
 
+    // The control-rate update (MiseAJour.h) and its steps, in their order.
     void mettreAJour (bool premier);
+    void calculerCibles();
+    bool lisserControles (bool premier); // true when a value moved or on the first update
+    void ciblesSortie (bool premier);    // dry/wet, width, ducking depth
+    void suivreGeometrie (bool premier);
+    void suivrePredelai (bool premier);
+    void nettoyerEtats();                // rotor renormalised, tiny states flushed
+    void cibleDucking();
     void calculerDecroissance();
     void calculerLongueurs (int type, double echelle, bool premier);
     void installerGeometrie();

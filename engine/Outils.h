@@ -2,6 +2,8 @@
 
 // Small numeric helpers shared by the engine's files.
 
+#include "plugin/TableParametres.h"
+
 #include <cmath>
 
 namespace moteur
@@ -10,8 +12,14 @@ constexpr double pi = 3.141592653589793;
 
 inline double limiter (double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// A reverb type limited to 0..3.
-inline int typeBorne (int type) { return type < 0 ? 0 : (type > 3 ? 3 : type); }
+// A reverb type limited to the type parameter's range (0..3).
+inline int typeBorne (int type) { return choixBorne (parType, type); }
+
+// x bounded to the range of parameter i, or its default when not finite.
+double bornerReglage (double x, IndexParametre i);
+
+// A pre-delay bounded like a knob value but up to the longest synced one.
+double predelaiBorne (double ms);
 
 // Values this small are flushed before they reach any memory or recursion,
 // so that decaying tails never turn into denormal numbers.

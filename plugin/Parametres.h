@@ -3,21 +3,19 @@
 #include <array>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The eleven host parameters: identifiers in their fixed order (the order of
-// the processor's raw value pointers), the sync note values and the layout.
+#include "plugin/TableParametres.h"
+
+// The eleven host parameters as JUCE sees them (their numbers are in
+// TableParametres.h): identifiers in their fixed order (the order of the
+// processor's raw value pointers), the sync note values and the layout.
 
 // Index i of this list is index i of ReverbeProcessor::valeursBrutes.
-inline constexpr std::array<const char*, 11> idsParametres {
-    "type", "duree", "predelai", "synchro", "taille", "aigus",
-    "graves", "largeur", "ducking", "mix", "toutwet"
-};
-
-// Raw value indices, for readers of valeursBrutes.
-enum IndexParametre
-{
-    parType = 0, parDuree, parPredelai, parSynchro, parTaille, parAigus,
-    parGraves, parLargeur, parDucking, parMix, parToutwet
-};
+inline constexpr std::array<const char*, 11> idsParametres = [] {
+    std::array<const char*, 11> ids {};
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ids[i] = tableParametres[i].id;
+    return ids;
+}();
 
 // "Off", "1/128", "1/64", "1/32", "1/16", "1/8" (built once, on first use).
 const juce::StringArray& choixSynchro();

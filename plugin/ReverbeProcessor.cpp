@@ -128,13 +128,10 @@ Reglages ReverbeProcessor::lireReglages() const
     const auto brut = [this] (int i) { return valeursBrutes[(size_t) i]->load (std::memory_order_relaxed); };
 
     Reglages r;
-    r.type = juce::jlimit (0, 3, juce::roundToInt (brut (parType)));
-    r.duree = arrondir (brut (parDuree), 0.01f);
+    r.type = choixBorne (parType, juce::roundToInt (brut (parType)));
+    r.duree = arrondir (brut (parDuree), (float) descriptionParametre (parDuree).pas);
 
-    auto s = juce::roundToInt (brut (parSynchro));
-    if (s >= 0)
-        s = juce::jmin (s, choixSynchro().size() - 1);
-
+    const auto s = choixBorne (parSynchro, juce::roundToInt (brut (parSynchro)));
     if (s >= 1)
     {
         const auto bpm = tempo.load (std::memory_order_relaxed);
@@ -142,7 +139,7 @@ Reglages ReverbeProcessor::lireReglages() const
     }
     else
     {
-        r.predelai = arrondir (brut (parPredelai), 0.1f);
+        r.predelai = arrondir (brut (parPredelai), (float) descriptionParametre (parPredelai).pas);
     }
 
     r.taille = std::round (brut (parTaille));

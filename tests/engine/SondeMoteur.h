@@ -21,6 +21,7 @@ struct SondeMoteur
     }
     static double longueurLigne (const MoteurReverbe& m, int ligne) { return m.lignes[ligne].longueur; }
     static int typeCourant (const MoteurReverbe& m) { return m.typeCourant; }
+    static const Reglages& reglages (const MoteurReverbe& m) { return m.reglages; }
     static double fonduLignes (const MoteurReverbe& m) { return m.fonduLignes; }
     static double gainDuckingCible (const MoteurReverbe& m) { return m.gainDuckingCible; }
 

@@ -1,10 +1,15 @@
 // Tables, pure functions and buffer sizing of the engine.
 #include <gtest/gtest.h>
 
+#include "tests/commun/MemesReglages.h"
 #include "tests/engine/SondeMoteur.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <numeric>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -12,19 +17,23 @@ constexpr double nanD = std::numeric_limits<double>::quiet_NaN();
 constexpr double infD = std::numeric_limits<double>::infinity();
 } // namespace
 
-TEST (Reglages, ValeursParDefaut)
+// The engine bounds a default snapshot to itself (every default lies in its
+// range) and puts the same defaults in place of values that are not numbers.
+TEST (Reglages, LesBornesDuMoteurGardentLesDefauts)
 {
-    Reglages r;
-    EXPECT_EQ (r.type, 1);
-    EXPECT_FLOAT_EQ (r.duree, 1.8f);
-    EXPECT_FLOAT_EQ (r.predelai, 20.0f);
-    EXPECT_FLOAT_EQ (r.taille, 50.0f);
-    EXPECT_FLOAT_EQ (r.aigus, 9000.0f);
-    EXPECT_FLOAT_EQ (r.graves, 200.0f);
-    EXPECT_FLOAT_EQ (r.largeur, 100.0f);
-    EXPECT_FLOAT_EQ (r.ducking, 0.0f);
-    EXPECT_FLOAT_EQ (r.mix, 25.0f);
-    EXPECT_FALSE (r.toutwet);
+    constexpr float nanF = std::numeric_limits<float>::quiet_NaN();
+    Reglages nonNombres;
+    nonNombres.duree = nonNombres.predelai = nonNombres.taille = nonNombres.aigus = nanF;
+    nonNombres.graves = nonNombres.largeur = nonNombres.ducking = nonNombres.mix = nanF;
+
+    for (const auto& entree : { Reglages {}, nonNombres })
+    {
+        MoteurReverbe m;
+        m.preparer (48000, 64, 2);
+        std::vector<float> g (64, 0.0f), d (64, 0.0f);
+        traiterStereo (m, g, d, entree);
+        attendreMemesReglages (SondeMoteur::reglages (m), Reglages {});
+    }
 }
 
 TEST (Borner, LimiteOuRemplace)
@@ -37,17 +46,19 @@ TEST (Borner, LimiteOuRemplace)
     EXPECT_EQ (borner (-infD, 0, 10, 7), 7);
 }
 
-TEST (Types, TableEtNoms)
+// One row per index of the type parameter; any other index takes the
+// nearest row.
+TEST (Types, UneLigneParType)
 {
-    EXPECT_STREQ (nomType (0), "Room");
-    EXPECT_STREQ (nomType (1), "Plate");
-    EXPECT_STREQ (nomType (2), "Hall");
-    EXPECT_STREQ (nomType (3), "Vocal");
-    EXPECT_STREQ (nomType (-2), "Room");
-    EXPECT_STREQ (nomType (7), "Vocal");
+    const auto& type = descriptionParametre (parType);
+    ASSERT_EQ (std::size (profilsTypes), (std::size_t) (type.fin - type.debut + 1));
+    for (int t = 0; t < (int) std::size (profilsTypes); ++t)
+    {
+        EXPECT_EQ (&profilType (t), &profilsTypes[t]);
+        EXPECT_STREQ (nomType (t), profilsTypes[t].nom);
+    }
+    EXPECT_EQ (&profilType (-2), &profilsTypes[0]);
     EXPECT_EQ (&profilType (9), &profilsTypes[3]);
-    EXPECT_EQ (profilsTypes[2].nombrePrecoces, 24);
-    EXPECT_EQ (profilsTypes[2].multGraves, 1.3);
 }
 
 TEST (Preparer, TaillesDesMemoires)
@@ -66,6 +77,33 @@ TEST (Preparer, TaillesDesMemoires)
         EXPECT_EQ (SondeMoteur::taillePre (m), c.pre) << c.frequence;
         EXPECT_EQ (SondeMoteur::taillePrecoces (m), c.precoces) << c.frequence;
     }
+}
+
+// The bounds that size the buffers hold what the largest settings of every
+// type reach: each line with its modulation depth, each early tap.
+TEST (Preparer, BornesDesMemoiresTenues)
+{
+    for (double frequence : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (int type = 0; type < 4; ++type)
+        {
+            SCOPED_TRACE (std::to_string (frequence) + " type " + std::to_string (type));
+            MoteurReverbe m;
+            m.preparer (frequence, 64, 2);
+            Reglages r;
+            r.type = type;
+            r.taille = (float) descriptionParametre (parTaille).fin;
+            r.duree = (float) descriptionParametre (parDuree).fin;
+            std::vector<float> g (64, 0.0f), d (64, 0.0f);
+            traiterStereo (m, g, d, r);
+            const double modulation = profilsTypes[type].profondeurModMs / 1000 * frequence;
+            for (int l = 0; l < 16; ++l)
+                EXPECT_LE (SondeMoteur::longueurLigne (m, l) + modulation, plusLongueLigne (frequence)) << l;
+
+            const double echelle = echelleTaille (type, r.taille, r.duree);
+            for (int canal = 0; canal < 2; ++canal)
+                for (const auto& tap : reflexionsPrecoces (type, echelle, canal))
+                    EXPECT_LE (tap.first, plusGrandeEtenduePrecocesMs());
+        }
 }
 
 TEST (Preparer, LongueursDesDiffuseurs)
@@ -97,11 +135,13 @@ TEST (Geometrie, EchelleTaille)
 TEST (Geometrie, LongueursEnMs)
 {
     const auto ms = longueursLignes (0, 1);
-    EXPECT_EQ (ms[0], 14.0);
-    // PERM places the lengths in increasing order on lines 0, 9, 4, 13, ...
-    const int ordre[16] = { 0, 9, 4, 13, 2, 11, 6, 15, 1, 8, 5, 12, 3, 10, 7, 14 };
-    for (int i = 1; i < 16; ++i)
-        EXPECT_LT (ms[(std::size_t) ordre[i - 1]], ms[(std::size_t) ordre[i]]);
+    // The shortest length is the type's shortest delay, on line 0; every
+    // line gets a length of its own.
+    EXPECT_EQ (ms[0], profilsTypes[0].delaiMinMs);
+    auto triees = ms;
+    std::sort (triees.begin(), triees.end());
+    EXPECT_EQ (triees[0], ms[0]);
+    EXPECT_EQ (std::adjacent_find (triees.begin(), triees.end()), triees.end());
     const auto double_ = longueursLignes (0, 2);
     for (int i = 0; i < 16; ++i)
         EXPECT_DOUBLE_EQ (double_[(std::size_t) i], 2 * ms[(std::size_t) i]);

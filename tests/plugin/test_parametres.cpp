@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "plugin/ReverbeProcessor.h"
+#include "tests/commun/MemesReglages.h"
 
 namespace
 {
@@ -55,6 +56,21 @@ TEST (Parametres, TableDansLOrdreDesIdentifiants)
         EXPECT_EQ (p.valeursBrutes[(size_t) i], p.arbre.getRawParameterValue (table[i].id));
     }
     EXPECT_EQ (p.getBypassParameter(), nullptr);
+}
+
+// A choice parameter offers one text per index of its range, and the
+// processor reads its last index at the top of the normalised range.
+TEST (Parametres, ChoixSelonLaTable)
+{
+    ReverbeProcessor p;
+    for (const auto i : { parType, parSynchro })
+    {
+        const auto& d = descriptionParametre (i);
+        SCOPED_TRACE (d.id);
+        auto& r = parametre (p, d.id);
+        EXPECT_EQ (r.getAllValueStrings().size(), (int) (d.fin - d.debut + 1));
+        EXPECT_EQ (r.convertFrom0to1 (1.0f), (float) d.fin);
+    }
 }
 
 TEST (Parametres, PlagesEtInclinaisons)
@@ -150,17 +166,8 @@ TEST (Parametres, DureeSynchro)
 TEST (Parametres, LireReglages)
 {
     ReverbeProcessor p;
-    const auto r = p.lireReglages();
-    EXPECT_EQ (r.type, 1);
-    EXPECT_FLOAT_EQ (r.duree, 1.8f);
-    EXPECT_FLOAT_EQ (r.predelai, 20.0f);
-    EXPECT_FLOAT_EQ (r.taille, 50.0f);
-    EXPECT_FLOAT_EQ (r.aigus, 9000.0f);
-    EXPECT_FLOAT_EQ (r.graves, 200.0f);
-    EXPECT_FLOAT_EQ (r.largeur, 100.0f);
-    EXPECT_FLOAT_EQ (r.ducking, 0.0f);
-    EXPECT_FLOAT_EQ (r.mix, 25.0f);
-    EXPECT_FALSE (r.toutwet);
+    // The parameters at their defaults read as a default snapshot.
+    attendreMemesReglages (p.lireReglages(), Reglages {});
 
     auto regler = [&p] (const char* id, float brut)
     {
