@@ -1,111 +1,472 @@
 # Mends for faults of the JUCE release we build against, applied to copies of
 # JUCE's files inside the build folder (JUCE's own files are never changed or
-# kept here). A copy takes the place of the original through the include path
-# of the target that compiles it.
+# kept here). Every mend replaces a text it expects to find exactly once:
+# a JUCE whose text differs stops the configure step, naming the mend, so
+# that no build ever goes on unmended in silence.
+
+set(ORVANE_JUCE_CORRIGE "${CMAKE_BINARY_DIR}/juce_corrige")
+
+# orvane_copie_juce(<file under JUCE_MODULES_DIR>
+#                   [CIBLE <target>]
+#                   [CORRECTIF <name> <text found> <text put instead>]...)
+# Writes the copy at ${ORVANE_JUCE_CORRIGE}/<file>. Each CORRECTIF's text must
+# occur exactly once, in the text as the earlier ones left it. JUCE's files
+# have CRLF line ends: the copy has LF ones, so that texts of several lines
+# are written here as they read. The copy's includes of files beside JUCE's
+# are then pointed at JUCE's files (a CORRECTIF may point one at another copy by an
+# absolute path). With CIBLE, the copy is compiled for that target in place
+# of JUCE's file (a module file, which JUCE's CMake adds to every target that
+# links the module; the target's other uses of it are unchanged).
+function(orvane_copie_juce fichier)
+  set(origine "${JUCE_MODULES_DIR}/${fichier}")
+  set(copie "${ORVANE_JUCE_CORRIGE}/${fichier}")
+  if(NOT EXISTS "${origine}")
+    message(FATAL_ERROR "JUCE mend of ${fichier}: JUCE has no such file")
+  endif()
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${origine}")
+  file(READ "${origine}" texte)
+  string(REPLACE "\r\n" "\n" texte "${texte}")
+
+  # The arguments are read by index: a text of C++ holds semicolons, which a
+  # CMake list would split.
+  set(cible "")
+  set(i 1)
+  while(i LESS ARGC)
+    set(mot "${ARGV${i}}")
+    if(mot STREQUAL "CIBLE")
+      math(EXPR i "${i} + 1")
+      set(cible "${ARGV${i}}")
+      math(EXPR i "${i} + 1")
+    elseif(mot STREQUAL "CORRECTIF")
+      math(EXPR dernier "${i} + 3")
+      if(NOT dernier LESS ARGC)
+        message(FATAL_ERROR "JUCE mend of ${fichier}: a CORRECTIF takes a name, a text found and a text put instead")
+      endif()
+      math(EXPR i_nom "${i} + 1")
+      math(EXPR i_fautif "${i} + 2")
+      set(nom "${ARGV${i_nom}}")
+      set(fautif "${ARGV${i_fautif}}")
+      set(corrige "${ARGV${dernier}}")
+      string(FIND "${texte}" "${fautif}" premier)
+      string(FIND "${texte}" "${fautif}" ultime REVERSE)
+      if(premier EQUAL -1)
+        message(FATAL_ERROR "JUCE mend \"${nom}\" (${fichier}): the text it mends is not there. "
+          "Check whether this JUCE still has the fault, then change or remove the mend. Text looked for:\n${fautif}")
+      endif()
+      if(NOT premier EQUAL ultime)
+        message(FATAL_ERROR "JUCE mend \"${nom}\" (${fichier}): the text it mends is there more than once; "
+          "make it name one place. Text looked for:\n${fautif}")
+      endif()
+      string(LENGTH "${fautif}" longueur)
+      string(SUBSTRING "${texte}" 0 ${premier} avant)
+      math(EXPR suite "${premier} + ${longueur}")
+      string(SUBSTRING "${texte}" ${suite} -1 apres)
+      set(texte "${avant}${corrige}${apres}")
+      math(EXPR i "${dernier} + 1")
+    else()
+      message(FATAL_ERROR "JUCE mend of ${fichier}: unexpected argument \"${mot}\"")
+    endif()
+  endwhile()
+
+  # Only the includes found beside JUCE's file: others are found through the
+  # include path, as JUCE's are.
+  get_filename_component(dossier_origine "${origine}" DIRECTORY)
+  string(REGEX MATCHALL "#include \"[^/\"][^\"]*\"" inclusions "${texte}")
+  list(REMOVE_DUPLICATES inclusions)
+  foreach(inclusion IN LISTS inclusions)
+    string(REGEX REPLACE "^#include \"(.*)\"$" "\\1" chemin "${inclusion}")
+    if(EXISTS "${dossier_origine}/${chemin}")
+      string(REPLACE "${inclusion}" "#include \"${dossier_origine}/${chemin}\"" texte "${texte}")
+    endif()
+  endforeach()
+  # Written only when it changes, so that a new configure rebuilds nothing.
+  file(WRITE "${copie}.nouveau" "${texte}")
+  configure_file("${copie}.nouveau" "${copie}" COPYONLY)
+
+  if(cible)
+    set_source_files_properties("${origine}" TARGET_DIRECTORY ${cible} PROPERTIES HEADER_FILE_ONLY TRUE)
+    # Built like JUCE's own sources (cmake/Avertissements.cmake).
+    set_source_files_properties("${copie}" TARGET_DIRECTORY ${cible} PROPERTIES COMPILE_OPTIONS -w)
+    target_sources(${cible} PRIVATE "${copie}")
+  endif()
+endfunction()
 
 # JUCE 7.0.5's VST3 wrapper copies a channel mapping, and the std::vector it
 # holds, for every input bus of every process call: one allocation and one
 # release on the audio thread per block. Binding a reference, as later JUCE
-# releases do, leaves the block free of them. The wrapper includes this header
-# as <juce_audio_processors/format_types/juce_VST3Common.h>, so a copy placed
-# first on the VST3 target's include path is the one it reads.
-set(_origine "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
-set(_dossier "${CMAKE_BINARY_DIR}/juce_corrige")
-set(_copie "${_dossier}/juce_audio_processors/format_types/juce_VST3Common.h")
-set(_fautif "const auto mapping = map[busIndex];")
-set(_corrige "const auto& mapping = map[busIndex];")
+# releases do, leaves the block free of them. Only the wrapper includes this
+# header; its copy includes the header's copy.
+#
+# When the buffers a host passes differ from the layout it negotiated (more
+# or fewer channels than the layout's, a null channel pointer: Ardour passes
+# two channels on a mono track), the same header hands the processor a blank
+# buffer and clears the host's outputs: the track falls silent. The copy
+# maps such buffers channel by channel instead, and the processor always
+# processes the layout's channels. Input: a layout channel that the host does
+# not pass reads the bus's first channel that it passes (silence if none);
+# channels past the layout's are not read. Output: every channel the host
+# passes is written; channel j gets the layout's channel j; past the layout's
+# channels a mono bus's result is repeated (a mono track heard on both sides
+# of the stereo buffer it was given), a wider bus's are silent; a layout
+# channel that the host does not pass is written nowhere. The buffer is also
+# mapped for a range of the host's block, for the pieces of a block longer
+# than the host prepared (the wrapper's mend below), and the prepared size is
+# at least one sample.
+orvane_copie_juce(juce_audio_processors/format_types/juce_VST3Common.h
+  CORRECTIF "channel mapping bound by reference"
+    "const auto mapping = map[busIndex];"
+    "const auto& mapping = map[busIndex];"
+  CORRECTIF "buffer mapped for a range of the host's block"
+    [==[
+    AudioBuffer<FloatType> getMappedBuffer (Steinberg::Vst::ProcessData& data,
+                                            const std::vector<DynamicChannelMapping>& inputMap,
+                                            const std::vector<DynamicChannelMapping>& outputMap)
+    {
+        scratchBuffer.clear();
+        channels.clear();
 
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_origine}")
-file(READ "${_origine}" _texte)
-string(FIND "${_texte}" "${_fautif}" _position)
-if(_position EQUAL -1)
-  # A JUCE that no longer copies the mapping needs no copy of ours.
-  file(REMOVE "${_copie}")
-  message(STATUS "JUCE's VST3 wrapper binds its channel mappings by reference: no mend needed")
-else()
-  string(REPLACE "${_fautif}" "${_corrige}" _texte "${_texte}")
-  # Copied only when it changes, so that a new configure rebuilds nothing.
-  file(WRITE "${_copie}.nouveau" "${_texte}")
-  configure_file("${_copie}.nouveau" "${_copie}" COPYONLY)
-  target_include_directories(Orvane_VST3 BEFORE PRIVATE "${_dossier}")
-endif()
-unset(_origine)
-unset(_dossier)
-unset(_copie)
-unset(_fautif)
-unset(_corrige)
-unset(_texte)
-unset(_position)
+        const auto usedChannels = countUsedClientChannels (inputMap, outputMap);
 
-# On Windows, JUCE 7.0.5 holds every repaint of a window until the display's
-# vertical blank, which a thread learns from IDXGIOutput::WaitForVBlank. Where
-# that call fails (it is not implemented in Wine, which runs the module under
-# Linux hosts), the thread only retries, and no window is ever repainted
-# unless the system itself asks: an editor open there stays as first drawn.
-# The copy paces that thread itself, about 60 times a second, when the call
-# fails. The windowing file is included by juce_gui_basics.cpp by a relative
-# path: copies of both are compiled in place of JUCE's for the plug-in
-# library, the module file's other relative includes pointed at JUCE's files.
-if(WIN32)
-  set(_module "${JUCE_MODULES_DIR}/juce_gui_basics")
-  set(_dossier "${CMAKE_BINARY_DIR}/juce_corrige/juce_gui_basics")
-  set(_origine "${_module}/native/juce_win32_Windowing.cpp")
-  set(_fautif "Thread::sleep (1);")
-  set(_corrige "{ Thread::sleep (16); triggerAsyncUpdate(); } // no vertical blank to wait for")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_origine}" "${_module}/juce_gui_basics.cpp")
-  file(READ "${_origine}" _texte)
-  string(FIND "${_texte}" "${_fautif}" _position)
-  string(FIND "${_texte}" "output->WaitForVBlank() == S_OK" _attente)
-  if(_position EQUAL -1 OR _attente EQUAL -1 OR _attente GREATER _position)
-    message(FATAL_ERROR "JUCE's Windows vertical-blank thread is no longer written as expected: "
-      "check that its windows repaint where the display has no vertical blank, then change this mend")
-  endif()
-  string(REPLACE "${_fautif}" "${_corrige}" _texte "${_texte}")
-  file(WRITE "${_dossier}/native/juce_win32_Windowing.cpp.nouveau" "${_texte}")
-  configure_file("${_dossier}/native/juce_win32_Windowing.cpp.nouveau" "${_dossier}/native/juce_win32_Windowing.cpp" COPYONLY)
-  file(READ "${_module}/juce_gui_basics.cpp" _texte)
-  string(REPLACE "#include \"" "#include \"${_module}/" _texte "${_texte}")
-  string(REPLACE "#include \"${_origine}\"" "#include \"${_dossier}/native/juce_win32_Windowing.cpp\"" _texte "${_texte}")
-  file(WRITE "${_dossier}/juce_gui_basics.cpp.nouveau" "${_texte}")
-  configure_file("${_dossier}/juce_gui_basics.cpp.nouveau" "${_dossier}/juce_gui_basics.cpp" COPYONLY)
-  set_source_files_properties("${_module}/juce_gui_basics.cpp" PROPERTIES HEADER_FILE_ONLY TRUE)
-  # Built like JUCE's own sources (cmake/Avertissements.cmake).
-  set_source_files_properties("${_dossier}/juce_gui_basics.cpp" PROPERTIES COMPILE_OPTIONS -w)
-  target_sources(Orvane PRIVATE "${_dossier}/juce_gui_basics.cpp")
-  unset(_module)
-  unset(_dossier)
-  unset(_origine)
-  unset(_fautif)
-  unset(_corrige)
-  unset(_texte)
-  unset(_position)
-  unset(_attente)
-endif()
+        // WaveLab workaround: This host may report the wrong number of inputs/outputs so re-count here
+        const auto vstInputs = countValidBuses<FloatType> (data.inputs, data.numInputs);
+
+        if (! validateLayouts<FloatType> (data.inputs, data.inputs + vstInputs, inputMap))
+            return getBlankBuffer (usedChannels, (int) data.numSamples);
+
+        setUpInputChannels (data, (size_t) vstInputs, scratchBuffer, inputMap,  channels);
+        setUpOutputChannels (scratchBuffer, outputMap, channels);
+
+        const auto channelPtr = channels.empty() ? scratchBuffer.getArrayOfWritePointers()
+                                                 : channels.data();
+
+        return { channelPtr, (int) channels.size(), (int) data.numSamples };
+    }
+]==]
+    [==[
+    // The layout's channels for samples [offset, offset + numSamples) of the
+    // host's block, numSamples no more than the prepared block size. Buffers
+    // that differ from the negotiated layout are mapped channel by channel
+    // (setUpInputChannels, ClientRemappedBuffer), never replaced by silence.
+    AudioBuffer<FloatType> getMappedBuffer (Steinberg::Vst::ProcessData& data,
+                                            const std::vector<DynamicChannelMapping>& inputMap,
+                                            const std::vector<DynamicChannelMapping>& outputMap,
+                                            int offset,
+                                            int numSamples)
+    {
+        scratchBuffer.clear();
+        channels.clear();
+
+        // WaveLab workaround: This host may report the wrong number of inputs/outputs so re-count here
+        const auto vstInputs = countValidBuses<FloatType> (data.inputs, data.numInputs);
+
+        setUpInputChannels (data, (size_t) vstInputs, scratchBuffer, inputMap, channels, offset, numSamples);
+        setUpOutputChannels (scratchBuffer, outputMap, channels);
+
+        const auto channelPtr = channels.empty() ? scratchBuffer.getArrayOfWritePointers()
+                                                 : channels.data();
+
+        return { channelPtr, (int) channels.size(), numSamples };
+    }
+
+    AudioBuffer<FloatType> getMappedBuffer (Steinberg::Vst::ProcessData& data,
+                                            const std::vector<DynamicChannelMapping>& inputMap,
+                                            const std::vector<DynamicChannelMapping>& outputMap)
+    {
+        return getMappedBuffer (data, inputMap, outputMap, 0, (int) data.numSamples);
+    }
+]==]
+  CORRECTIF "input channels read from a range"
+    [==[
+    static void setUpInputChannels (Steinberg::Vst::ProcessData& data,
+                                    size_t vstInputs,
+                                    ScratchBuffer<FloatType>& scratchBuffer,
+                                    const std::vector<DynamicChannelMapping>& map,
+                                    std::vector<FloatType*>& channels)
+    {
+]==]
+    [==[
+    static void setUpInputChannels (Steinberg::Vst::ProcessData& data,
+                                    size_t vstInputs,
+                                    ScratchBuffer<FloatType>& scratchBuffer,
+                                    const std::vector<DynamicChannelMapping>& map,
+                                    std::vector<FloatType*>& channels,
+                                    int offset,
+                                    int numSamples)
+    {
+]==]
+  CORRECTIF "input channels the host does not pass"
+    [==[
+            if (mapping.isHostActive() && busIndex < vstInputs)
+            {
+                auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, data.inputs[busIndex]);
+
+                for (size_t channelIndex = 0; channelIndex < mapping.size(); ++channelIndex)
+                {
+                    FloatVectorOperations::copy (channels[(size_t) mapping.getJuceChannelForVst3Channel ((int) channelIndex) + originalSize],
+                                                 busPtr[channelIndex],
+                                                 (size_t) data.numSamples);
+                }
+            }
+            else
+            {
+                for (size_t channelIndex = 0; channelIndex < mapping.size(); ++channelIndex)
+                    FloatVectorOperations::clear (channels[originalSize + channelIndex], (size_t) data.numSamples);
+            }
+]==]
+    [==[
+            if (mapping.isHostActive() && busIndex < vstInputs)
+            {
+                // A layout channel that the host does not pass (fewer
+                // channels, or a null pointer) reads the bus's first channel
+                // that it does pass: a mono source on a stereo input stays
+                // centred. Channels past the layout's are not read.
+                auto& bus = data.inputs[busIndex];
+                auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, bus);
+                const auto hostChannels = busPtr != nullptr ? (size_t) jmax (0, (int) bus.numChannels) : (size_t) 0;
+                const FloatType* firstPassed = nullptr;
+
+                for (size_t channelIndex = 0; channelIndex < hostChannels && firstPassed == nullptr; ++channelIndex)
+                    firstPassed = busPtr[channelIndex];
+
+                for (size_t channelIndex = 0; channelIndex < mapping.size(); ++channelIndex)
+                {
+                    auto* destination = channels[(size_t) mapping.getJuceChannelForVst3Channel ((int) channelIndex) + originalSize];
+                    const FloatType* source = channelIndex < hostChannels && busPtr[channelIndex] != nullptr ? busPtr[channelIndex]
+                                                                                                             : firstPassed;
+
+                    if (source != nullptr)
+                        FloatVectorOperations::copy (destination, source + offset, (size_t) numSamples);
+                    else
+                        FloatVectorOperations::clear (destination, (size_t) numSamples);
+                }
+            }
+            else
+            {
+                for (size_t channelIndex = 0; channelIndex < mapping.size(); ++channelIndex)
+                    FloatVectorOperations::clear (channels[originalSize + channelIndex], (size_t) numSamples);
+            }
+]==]
+  CORRECTIF "prepared block size kept, at least one sample"
+    [==[
+        floatData .prepare (numChannels, blockSize);
+        doubleData.prepare (numChannels, blockSize);
+    }
+]==]
+    [==[
+        // At least one sample: a host that declares no maximum still has its
+        // blocks processed (in pieces, JuceVST3Component::processAudio).
+        preparedBlockSize = jmax (1, blockSize);
+        floatData .prepare (numChannels, preparedBlockSize);
+        doubleData.prepare (numChannels, preparedBlockSize);
+    }
+
+    /*  The most samples one mapped buffer may hold. */
+    int getPreparedBlockSize() const { return preparedBlockSize; }
+]==]
+  CORRECTIF "prepared block size member"
+    [==[
+    ClientBufferMapperData<float> floatData;
+    ClientBufferMapperData<double> doubleData;
+
+]==]
+    [==[
+    ClientBufferMapperData<float> floatData;
+    ClientBufferMapperData<double> doubleData;
+    int preparedBlockSize = 1;
+
+]==]
+  CORRECTIF "every output channel the host passes written"
+    [==[
+    ClientRemappedBuffer (ClientBufferMapperData<FloatType>& mapperData,
+                          const std::vector<DynamicChannelMapping>* inputMapIn,
+                          const std::vector<DynamicChannelMapping>* outputMapIn,
+                          Steinberg::Vst::ProcessData& hostData)
+        : buffer (mapperData.getMappedBuffer (hostData, *inputMapIn, *outputMapIn)),
+          outputMap (outputMapIn),
+          data (hostData)
+    {}
+
+    ClientRemappedBuffer (ClientBufferMapper& mapperIn, Steinberg::Vst::ProcessData& hostData)
+        : ClientRemappedBuffer (mapperIn.getData (detail::Tag<FloatType>{}),
+                                &mapperIn.getInputMap(),
+                                &mapperIn.getOutputMap(),
+                                hostData)
+    {}
+
+    ~ClientRemappedBuffer()
+    {
+        // WaveLab workaround: This host may report the wrong number of inputs/outputs so re-count here
+        const auto vstOutputs = (size_t) countValidBuses<FloatType> (data.outputs, data.numOutputs);
+
+        if (validateLayouts<FloatType> (data.outputs, data.outputs + vstOutputs, *outputMap))
+            copyToHostOutputBuses (vstOutputs);
+        else
+            clearHostOutputBuses (vstOutputs);
+    }
+
+    AudioBuffer<FloatType> buffer;
+
+private:
+    void copyToHostOutputBuses (size_t vstOutputs) const
+    {
+        for (size_t i = 0, juceBusOffset = 0; i < outputMap->size(); ++i)
+        {
+            const auto& mapping = (*outputMap)[i];
+
+            if (mapping.isHostActive() && i < vstOutputs)
+            {
+                auto& bus = data.outputs[i];
+
+                if (mapping.isClientActive())
+                {
+                    for (size_t j = 0; j < mapping.size(); ++j)
+                    {
+                        auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j];
+                        const auto juceChannel = juceBusOffset + (size_t) mapping.getJuceChannelForVst3Channel ((int) j);
+                        FloatVectorOperations::copy (hostChannel, buffer.getReadPointer ((int) juceChannel), (size_t) data.numSamples);
+                    }
+                }
+                else
+                {
+                    for (size_t j = 0; j < mapping.size(); ++j)
+                    {
+                        auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j];
+                        FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
+                    }
+                }
+            }
+
+            if (mapping.isClientActive())
+                juceBusOffset += mapping.size();
+        }
+    }
+
+    void clearHostOutputBuses (size_t vstOutputs) const
+    {
+        // The host provided us with an unexpected bus layout.
+        jassertfalse;
+
+        std::for_each (data.outputs, data.outputs + vstOutputs, [this] (auto& bus)
+        {
+            auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, bus);
+            std::for_each (busPtr, busPtr + bus.numChannels, [this] (auto* ptr)
+            {
+                if (ptr != nullptr)
+                    FloatVectorOperations::clear (ptr, (int) data.numSamples);
+            });
+        });
+    }
+
+    const std::vector<DynamicChannelMapping>* outputMap = nullptr;
+    Steinberg::Vst::ProcessData& data;
+]==]
+    [==[
+    ClientRemappedBuffer (ClientBufferMapperData<FloatType>& mapperData,
+                          const std::vector<DynamicChannelMapping>* inputMapIn,
+                          const std::vector<DynamicChannelMapping>* outputMapIn,
+                          Steinberg::Vst::ProcessData& hostData,
+                          int offsetIn,
+                          int numSamplesIn)
+        : buffer (mapperData.getMappedBuffer (hostData, *inputMapIn, *outputMapIn, offsetIn, numSamplesIn)),
+          outputMap (outputMapIn),
+          data (hostData),
+          offset (offsetIn),
+          numSamples (numSamplesIn)
+    {}
+
+    ClientRemappedBuffer (ClientBufferMapperData<FloatType>& mapperData,
+                          const std::vector<DynamicChannelMapping>* inputMapIn,
+                          const std::vector<DynamicChannelMapping>* outputMapIn,
+                          Steinberg::Vst::ProcessData& hostData)
+        : ClientRemappedBuffer (mapperData, inputMapIn, outputMapIn, hostData, 0, (int) hostData.numSamples)
+    {}
+
+    /*  Samples [offset, offset + numSamples) of the host's block, numSamples no
+        more than mapperIn's prepared block size.
+    */
+    ClientRemappedBuffer (ClientBufferMapper& mapperIn, Steinberg::Vst::ProcessData& hostData, int offsetIn, int numSamplesIn)
+        : ClientRemappedBuffer (mapperIn.getData (detail::Tag<FloatType>{}),
+                                &mapperIn.getInputMap(),
+                                &mapperIn.getOutputMap(),
+                                hostData,
+                                offsetIn,
+                                numSamplesIn)
+    {}
+
+    ~ClientRemappedBuffer()
+    {
+        // WaveLab workaround: This host may report the wrong number of inputs/outputs so re-count here
+        const auto vstOutputs = (size_t) countValidBuses<FloatType> (data.outputs, data.numOutputs);
+
+        copyToHostOutputBuses (vstOutputs);
+    }
+
+    AudioBuffer<FloatType> buffer;
+
+private:
+    /*  Every channel that the host passes is written, whatever the negotiated
+        layout: channel j of a bus gets the layout's channel j; past the
+        layout's channels, a mono bus's one channel is repeated (a mono result
+        heard on each channel of the wider buffer the host passed) and a wider
+        bus's are silent. A layout channel that the host does not pass (fewer
+        channels, a null pointer) is not written anywhere.
+    */
+    void copyToHostOutputBuses (size_t vstOutputs) const
+    {
+        for (size_t i = 0, juceBusOffset = 0; i < outputMap->size(); ++i)
+        {
+            const auto& mapping = (*outputMap)[i];
+
+            if (mapping.isHostActive() && i < vstOutputs)
+            {
+                auto& bus = data.outputs[i];
+                auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, bus);
+                const auto hostChannels = busPtr != nullptr ? (size_t) jmax (0, (int) bus.numChannels) : (size_t) 0;
+
+                for (size_t j = 0; j < hostChannels; ++j)
+                {
+                    if (busPtr[j] == nullptr)
+                        continue;
+
+                    auto* hostChannel = busPtr[j] + offset;
+
+                    if (mapping.isClientActive() && (j < mapping.size() || mapping.size() == 1))
+                    {
+                        const auto vst3Channel = (int) jmin (j, mapping.size() - 1);
+                        const auto juceChannel = juceBusOffset + (size_t) mapping.getJuceChannelForVst3Channel (vst3Channel);
+                        FloatVectorOperations::copy (hostChannel, buffer.getReadPointer ((int) juceChannel), (size_t) numSamples);
+                    }
+                    else
+                    {
+                        FloatVectorOperations::clear (hostChannel, (size_t) numSamples);
+                    }
+                }
+            }
+
+            if (mapping.isClientActive())
+                juceBusOffset += mapping.size();
+        }
+    }
+
+    const std::vector<DynamicChannelMapping>* outputMap = nullptr;
+    Steinberg::Vst::ProcessData& data;
+    int offset = 0;
+    int numSamples = 0;
+]==])
 
 # The same wrapper keeps one thread_local flag, set while it hands a host's
-# parameter change to the processor. In a module loaded at run time, glibc
-# makes such a variable on its first use in each thread, with malloc: the
-# first automation an audio thread delivers would allocate there. The
-# initial-exec model places it in the static TLS reserved at load time.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  target_compile_options(Orvane_VST3 PRIVATE -ftls-model=initial-exec)
-endif()
-
-# MinGW's GCC has no native thread_local: it emulates it, and each thread's
-# copy of that flag is made with malloc on the thread's first use, so again
-# the first automation an audio thread delivers would allocate. The
-# wrapper's copy keeps the flag in the module's native TLS block instead (its
-# .tls section, which the system's loader gives every thread when it starts or
-# when the module loads), found as MSVC's code finds it. The wrapper is one
-# translation unit that includes juce_VST3_Wrapper.cpp by a relative path:
-# copies of both are compiled in place of JUCE's, the wrapper's own relative
-# includes pointed at JUCE's files.
+# parameter change to the processor. MinGW's GCC has no native thread_local:
+# it emulates it, and each thread's copy of that flag is made with malloc on
+# the thread's first use, so the first automation an audio thread delivers
+# would allocate. The copy keeps the flag in the module's native TLS block
+# instead (its .tls section, which the system's loader gives every thread
+# when it starts or when the module loads), found as MSVC's code finds it.
+# Elsewhere the line stays, and is still required: the compile option below
+# is the mend there.
+set(_drapeau_du_fil "static thread_local bool inParameterChangedCallback = false;")
 if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
-  set(_dossier "${CMAKE_BINARY_DIR}/juce_corrige/juce_audio_plugin_client")
-  set(_fautif "static thread_local bool inParameterChangedCallback = false;")
   # .tls$ORVANE sorts before the .tls$ZZZ that ends the TLS template.
-  set(_corrige [==[
+  set(_drapeau_du_fil [==[
 extern "C" const IMAGE_TLS_DIRECTORY _tls_used;
 static bool inParameterChangedCallbackModele __attribute__ ((section (".tls$ORVANE"), used)) = false;
 static bool& inParameterChangedCallbackDuFil() noexcept
@@ -120,28 +481,106 @@ static bool& inParameterChangedCallbackDuFil() noexcept
 }
 #define inParameterChangedCallback inParameterChangedCallbackDuFil()
 ]==])
-  set(_origine "${_client}/VST3/juce_VST3_Wrapper.cpp")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_origine}")
-  file(READ "${_origine}" _texte)
-  string(FIND "${_texte}" "${_fautif}" _position)
-  if(_position EQUAL -1)
-    message(FATAL_ERROR "JUCE's VST3 wrapper no longer declares its thread flag as expected: "
-      "check that it does not allocate on the audio thread, then change this mend")
-  endif()
-  string(REPLACE "${_fautif}" "${_corrige}" _texte "${_texte}")
-  string(REPLACE "#include \"../utility/" "#include \"${_client}/utility/" _texte "${_texte}")
-  file(WRITE "${_dossier}/VST3/juce_VST3_Wrapper.cpp.nouveau" "${_texte}")
-  configure_file("${_dossier}/VST3/juce_VST3_Wrapper.cpp.nouveau" "${_dossier}/VST3/juce_VST3_Wrapper.cpp" COPYONLY)
-  configure_file("${_client}/juce_audio_plugin_client_VST3.cpp" "${_dossier}/juce_audio_plugin_client_VST3.cpp" COPYONLY)
-  set_source_files_properties("${_client}/juce_audio_plugin_client_VST3.cpp" PROPERTIES HEADER_FILE_ONLY TRUE)
-  # Built like JUCE's own sources (cmake/Avertissements.cmake).
-  set_source_files_properties("${_dossier}/juce_audio_plugin_client_VST3.cpp" PROPERTIES COMPILE_OPTIONS -w)
-  target_sources(Orvane_VST3 PRIVATE "${_dossier}/juce_audio_plugin_client_VST3.cpp")
-  unset(_client)
-  unset(_dossier)
-  unset(_fautif)
-  unset(_corrige)
-  unset(_origine)
-  unset(_texte)
-  unset(_position)
+endif()
+
+# The wrapper, compiled for the module from a copy on every platform: each of
+# its mends is one CORRECTIF of this call.
+#
+# A host that passes a block longer than the maximum it prepared (a broken
+# contract, but hosts do it) made the wrapper copy the block into scratch
+# buffers sized for that maximum, past their end. The copy processes such a
+# block in pieces no longer than the maximum, with nothing allocated: each
+# piece is processed as a block of its own, with the host block's transport
+# position and parameter values (the wrapper applies a block's parameter
+# changes before it, as for any block).
+orvane_copie_juce(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
+  CORRECTIF "mended channel-mapping header"
+    "#include <juce_audio_processors/format_types/juce_VST3Common.h>"
+    "#include \"${ORVANE_JUCE_CORRIGE}/juce_audio_processors/format_types/juce_VST3Common.h\""
+  CORRECTIF "thread flag kept without allocating"
+    "static thread_local bool inParameterChangedCallback = false;"
+    "${_drapeau_du_fil}"
+  CORRECTIF "blocks longer than prepared processed in pieces"
+    [==[
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data)
+    {
+        ClientRemappedBuffer<FloatType> remappedBuffer { bufferMapper, data };
+]==]
+    [==[
+    // A host may pass a block longer than the maximum it prepared: the block
+    // is processed in pieces no longer than that maximum, which the
+    // processor and the mapped buffers were prepared for. A block of no
+    // samples is still one call, as before. MIDI input goes with the first
+    // piece.
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data)
+    {
+        const auto total = jmax (0, (int) data.numSamples);
+        const auto piece = bufferMapper.getPreparedBlockSize();
+        auto offset = 0;
+
+        do
+        {
+            const auto numSamples = jmin (piece, total - offset);
+            processAudioPiece<FloatType> (data, offset, numSamples);
+
+            if (offset == 0 && numSamples < total)
+                midiBuffer.clear();
+
+            offset += numSamples;
+        }
+        while (offset < total);
+    }
+
+    template <typename FloatType>
+    void processAudioPiece (Vst::ProcessData& data, int offset, int numSamples)
+    {
+        ClientRemappedBuffer<FloatType> remappedBuffer { bufferMapper, data, offset, numSamples };
+]==])
+unset(_drapeau_du_fil)
+orvane_copie_juce(juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+  CIBLE Orvane_VST3
+  CORRECTIF "mended VST3 wrapper"
+    "#include \"VST3/juce_VST3_Wrapper.cpp\""
+    "#include \"${ORVANE_JUCE_CORRIGE}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp\"")
+
+# On Linux, glibc makes the wrapper's thread_local flag on its first use in
+# each thread of a module loaded at run time, with malloc: the first
+# automation an audio thread delivers would allocate there. The initial-exec
+# model places it in the static TLS reserved at load time.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(Orvane_VST3 PRIVATE -ftls-model=initial-exec)
+endif()
+
+# On Windows, JUCE 7.0.5 holds every repaint of a window until the display's
+# vertical blank, which a thread learns from IDXGIOutput::WaitForVBlank. Where
+# that call fails (it is not implemented in Wine, which runs the module under
+# Linux hosts), the thread only retries, and no window is ever repainted
+# unless the system itself asks: an editor open there stays as first drawn.
+# The copy paces that thread itself, about 60 times a second, when the call
+# fails; the plug-in library compiles the module file's copy, which includes it.
+if(WIN32)
+  orvane_copie_juce(juce_gui_basics/native/juce_win32_Windowing.cpp
+    CORRECTIF "repaints paced where there is no vertical blank"
+      [==[
+            if (output->WaitForVBlank() == S_OK)
+                triggerAsyncUpdate();
+            else
+                Thread::sleep (1);
+]==]
+      [==[
+            if (output->WaitForVBlank() == S_OK)
+                triggerAsyncUpdate();
+            else
+            {
+                Thread::sleep (16); // no vertical blank to wait for
+                triggerAsyncUpdate();
+            }
+]==])
+  orvane_copie_juce(juce_gui_basics/juce_gui_basics.cpp
+    CIBLE Orvane
+    CORRECTIF "mended Windows windowing"
+      "#include \"native/juce_win32_Windowing.cpp\""
+      "#include \"${ORVANE_JUCE_CORRIGE}/juce_gui_basics/native/juce_win32_Windowing.cpp\"")
 endif()

@@ -16,8 +16,10 @@ void brancherReseau (velmora::reseau::Membre& membre, juce::AudioProcessorValueT
 juce::var listeParametres (juce::AudioProcessorValueTreeState& parametres);
 
 // One complete change gesture each; an unknown identifier, or a value that is
-// not a number, changes nothing. On the host's message thread, or on the
-// member thread while the message thread is JUCE's own (Linux, no editor
-// open): JUCE's wrapper then reports the change through the next audio call.
+// not a number, changes nothing. On the message thread: JUCE's VST3 wrapper
+// hands begin, perform and end edit to the host's component handler only
+// from there (on Linux with no editor open that thread is JUCE's own; from
+// any other thread the change would reach the host as an output value of
+// the next audio call, with no gesture).
 void reglerNormalise (juce::AudioProcessorValueTreeState& parametres, const juce::String& id, float valeur);
 void reglerBrut (juce::AudioProcessorValueTreeState& parametres, const juce::String& id, float valeur);

@@ -74,7 +74,6 @@ struct Membre::Attente
     std::vector<Message> messages;
     size_t octets = 0;
     bool livraisonPrevue = false; // a delivery is on its way and has not taken them yet
-    bool pourFilMembre = false;   // handed to the member thread
 
     juce::CriticalSection garde;  // held while a delivery runs on the message thread
     Membre* membre = nullptr;     // null once the member is being destroyed
@@ -260,38 +259,14 @@ void Membre::livrer (const std::shared_ptr<Attente>& a)
 {
     const juce::ScopedLock g (a->garde);
 
-    if (a->membre == nullptr)
-        return;
-
-    // A message thread that is a juce::Thread is JUCE's own, not the host's (a
-    // Linux plug-in whose editor is closed). A parameter set there races with
-    // the host's thread inside JUCE's VST3 wrapper, which takes a change made
-    // on any other thread to the host through its next audio call instead: the
-    // member thread applies these.
-    if (juce::Thread::getCurrentThread() != nullptr)
-    {
-        {
-            const std::lock_guard<std::mutex> l (a->verrou);
-            a->pourFilMembre = true;
-        }
-
-        a->membre->notify();
-        return;
-    }
-
-    a->membre->appliquerEnAttente();
+    if (a->membre != nullptr)
+        a->membre->appliquerEnAttente();
 }
 
 size_t Membre::messagesEnAttente()
 {
     const std::lock_guard<std::mutex> l (attente->verrou);
     return attente->messages.size();
-}
-
-bool Membre::confieAuFilMembre()
-{
-    const std::lock_guard<std::mutex> l (attente->verrou);
-    return attente->pourFilMembre;
 }
 
 void Membre::appliquerEnAttente()
@@ -303,7 +278,6 @@ void Membre::appliquerEnAttente()
         messages.swap (attente->messages);
         attente->octets = 0;
         attente->livraisonPrevue = false;
-        attente->pourFilMembre = false;
     }
 
     attente->place.notify_all();
@@ -377,15 +351,11 @@ void Membre::tour()
 
 void Membre::run()
 {
-    // The passes keep their own pace; a notify between them only applies
-    // what the message thread handed over.
+    // The passes keep their own pace.
     auto prochainTour = juce::Time::getMillisecondCounter();
 
     while (! threadShouldExit())
     {
-        if (confieAuFilMembre())
-            appliquerEnAttente();
-
         if ((juce::int32) (juce::Time::getMillisecondCounter() - prochainTour) >= 0)
         {
             tour();

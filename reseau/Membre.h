@@ -31,7 +31,9 @@ int portDeBase();
 // with "bonjour" on every connection, announces the parameter list when its
 // text changes (compared every 250 ms) and scans again every 2000 ms while
 // unconnected. The leader's "regler" reaches the owner through surValeur /
-// surBrut, on the message thread when it is the host's (see livrer).
+// surBrut on the message thread, whichever thread that is (the host's, or on
+// Linux with no editor open JUCE's own), so that the owner can make it one
+// complete gesture the host sees.
 //
 // A leader may send as fast as it likes: what it sends is merged while it
 // waits to be applied ("regler" per parameter, the latest value winning), at
@@ -72,7 +74,7 @@ public:
 
     // A message from the leader: applies "regler" through surBrut / surValeur,
     // hands other types but "bienvenue" to surAutre. Called with the waiting
-    // messages, in order, on the message thread or the member thread.
+    // messages, in order, on the message thread.
     void recevoir (const juce::var& message);
 
     // How many of the leader's messages wait to be applied.
@@ -112,10 +114,9 @@ private:
 
     // Reader thread: the message joins those waiting (waits while full, until arreter).
     void deposer (const juce::var& message, size_t taille, const std::function<bool()>& arreter);
-    // Message thread: applies the waiting messages, or hands them to the member thread.
+    // Message thread: applies the waiting messages.
     static void livrer (const std::shared_ptr<Attente>& attente);
     void appliquerEnAttente();
-    bool confieAuFilMembre();
 
     void tour();
     bool chercherChef();

@@ -2,8 +2,14 @@
 # Installs what building and testing Orvane needs on Debian 12 (run as root,
 # or with sudo available). Packages given as arguments are installed too;
 # --windows first adds what the 64-bit Windows build needs (MinGW-w64, zlib
-# for it, Wine, and dpkg-dev for the library sources).
+# for it, Wine, and dpkg-dev for the library sources); --ardour first adds
+# Debian's Ardour 7, the real Linux host some tests run the bundle in.
 set -euo pipefail
+ardour=non
+if [ "${1:-}" = "--ardour" ]; then
+  shift
+  ardour=oui
+fi
 windows=()
 if [ "${1:-}" = "--windows" ]; then
   shift
@@ -30,4 +36,9 @@ done
 if [ ${#manquants[@]} -gt 0 ]; then
   $sudo apt-get update -q
   $sudo apt-get install -y -q "${manquants[@]}"
+fi
+# Without its recommended packages (a sound server and its set-up among them).
+if [ $ardour = oui ] && ! dpkg-query -W -f='${Status}' ardour 2>/dev/null | grep -q "install ok installed"; then
+  [ ${#manquants[@]} -gt 0 ] || $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends ardour
 fi

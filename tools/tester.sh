@@ -27,7 +27,7 @@ case "${1:-}" in
 esac
 jobs=${JOBS:-$(nproc)}
 
-bash "$racine/tools/dependances.sh" "${paquets[@]}"
+bash "$racine/tools/dependances.sh" --ardour "${paquets[@]}"
 cmake -S "$racine" -B "$racine/$dossier" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${avertissements[@]}" \
   -DCMAKE_C_FLAGS="$drapeaux" -DCMAKE_CXX_FLAGS="$drapeaux" \
   -DCMAKE_EXE_LINKER_FLAGS="$drapeaux" -DCMAKE_SHARED_LINKER_FLAGS="$drapeaux" \

@@ -83,14 +83,15 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
     }, 3000));
 
     // With no editor open, the module's message thread is JUCE's own, not the
-    // host's: the changes are made off it and reach the host through the
-    // audio calls' output changes, which a JUCE host hands to the module's
-    // controller without updating its own parameter objects. So only a clean
-    // run is checked here; the values were checked through the leader.
+    // host's. The changes are still edits the host is told of (begin,
+    // perform, end edit), so the host's own parameter objects, which it
+    // prints when it ends, hold them; an output change from the audio calls
+    // would have reached only the module's controller.
     ASSERT_TRUE (attendreQue ([&] { return ! hote.isRunning(); }, 15000 * essais::lenteur));
     const auto sortie = hote.readAllProcessOutput();
     EXPECT_EQ (hote.getExitCode(), 0u) << sortie;
-    EXPECT_TRUE (sortie.contains ("parametre 9 \"Mix\"")) << sortie;
+    EXPECT_TRUE (sortie.contains ("parametre 9 \"Mix\" defaut=\"25\" texte=\"60\" label=\"%\"")) << sortie;
+    EXPECT_TRUE (sortie.contains ("parametre 0 \"Type\" defaut=\"Plate\" texte=\"Vocal\"")) << sortie;
 }
 
 // The console leader with one argument; on Linux pointed at a display that

@@ -464,11 +464,12 @@ TEST_F (MembreFaceAUnMauvaisChef, AttenteBorneeSansRienPerdre)
     repondEncore (5.0f);
 }
 
-TEST_F (MembreFaceAUnMauvaisChef, FilDesMessagesDeJuceLaisseLeReglageAuFilDuMembre)
+TEST_F (MembreFaceAUnMauvaisChef, FilDesMessagesDeJuceFaitLeReglage)
 {
     // As in a Linux plug-in whose editor is closed: the message thread is a
-    // juce::Thread of JUCE's own. The leader's change is then made on the
-    // member's thread, never on that one.
+    // juce::Thread of JUCE's own. The leader's change is still made there,
+    // the only thread from which JUCE's wrapper tells the host of a gesture;
+    // never on the member's thread.
     struct FilDesMessages : juce::Thread
     {
         FilDesMessages() : juce::Thread ("Fil des messages d'essai") {}
@@ -503,7 +504,7 @@ TEST_F (MembreFaceAUnMauvaisChef, FilDesMessagesDeJuceLaisseLeReglageAuFilDuMemb
     messages.stopThread (2000);
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     ASSERT_TRUE (applique);
-    EXPECT_EQ (fil, "Reseau Velmora");
+    EXPECT_EQ (fil, "Fil des messages d'essai");
 }
 
 // Random hostile leaders, in a bounded number of rounds: payloads of any
