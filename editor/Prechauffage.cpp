@@ -1,6 +1,7 @@
 #include "editor/Prechauffage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <condition_variable>
 #include <mutex>
@@ -10,17 +11,28 @@
 
 #include "RessourcesOrvane.h"
 
-// Why each image may be made off the message thread (JUCE 7):
+// Why each piece may be made off the message thread (JUCE 7):
 // - The texture: decoding a JPEG from memory uses a decoder of the call's
 //   own and makes a software image; JUCE keeps no state between calls.
 // - The backgrounds: drawing into an image of one's own with the software
 //   renderer touches no shared state (only text uses a shared glyph cache,
 //   and none is drawn); images are reference-counted atomically, so the
 //   result can be handed to another thread.
-// JUCE's font list is not one of them: JUCE builds it unguarded on first
-// use (two threads at once would build two), and the warm-up thread could
-// not be stopped in the middle of it, so a processor destroyed meanwhile
-// would wait for the whole scan. It is made on the message thread.
+// - JUCE's font list (on Linux, a FreeType scan of every font file): JUCE
+//   builds it unguarded on the first use of any font's typeface, from
+//   whichever thread. Only the editor uses fonts in this module, and every
+//   editor waits for the list before anything else (preparerFenetre), so the
+//   list is built once, by one thread, and handed over under the mutex. It
+//   cannot be cut short: a processor destroyed meanwhile waits for the rest
+//   of the scan.
+// juce::Desktop is not one of them: JUCE makes it unguarded, and while it is
+// made it registers a listener on the X server's settings, which JUCE's X
+// event handling calls on the message thread (and that listener asks for
+// juce::Desktop). It is made on the message thread: by the first window, or
+// posted once the font list is made, well after the creation that started
+// the warm-up; a host's call that takes the message-manager lock (creating or
+// destroying an instance does) then never finds the message thread busy
+// with the font scan.
 namespace velmora::editeur
 {
 namespace
@@ -44,10 +56,12 @@ struct Commun : juce::DeletedAtShutdown
     ~Commun() override;
 
     Etape polices = Etape::aFaire;
+    Etape bureau = Etape::aFaire; // juce::Desktop, only ever made on the message thread
+    bool bureauPoste = false;
+    bool fenetreAttend = false; // a window is opening: the warm-up starts at once
     Etape decodage = Etape::aFaire;
     juce::Image textureDecodee;
     std::vector<Fond> fonds;
-    bool messagePoste = false; // the font list and juce::Desktop asked of the message thread
 };
 
 std::mutex verrou; // guards `commun` and all it holds
@@ -195,7 +209,22 @@ bool imagesPretes (Commun& c)
 
 bool toutEstPret (Commun& c)
 {
-    return imagesPretes (c) && c.polices == Etape::faite;
+    return imagesPretes (c) && c.polices == Etape::faite && c.bureau == Etape::faite;
+}
+
+bool faireLesPolices()
+{
+    juce::Font::findAllTypefaceNames();
+    return true;
+}
+
+// On Linux, juce::Desktop asks the X server for its screens and the theme,
+// and where the X server publishes no setting (or without a display) runs
+// gsettings for the theme and the scale, waiting up to 200 ms for each.
+bool faireLeBureau()
+{
+    juce::Desktop::getInstance();
+    return true;
 }
 } // namespace
 
@@ -205,6 +234,31 @@ bool toutEstPret()
     return toutEstPret (etat (l));
 }
 
+bool policesPretes()
+{
+    std::unique_lock<std::mutex> l (verrou);
+    return etat (l).polices == Etape::faite;
+}
+
+void preparerFenetre()
+{
+    // The warm-up starts now if it waited; juce::Desktop is made here
+    // meanwhile (it needs no font), then the window's images if the scan
+    // still runs (made here, or waited for), then the font list is waited
+    // for (or made here if nobody makes it).
+    std::unique_lock<std::mutex> l (verrou);
+    etat (l).fenetreAttend = true;
+    changement.notify_all();
+    uneFois (l, &Commun::bureau, faireLeBureau);
+    if (etat (l).polices != Etape::faite)
+    {
+        l.unlock();
+        fond (ReverbeEditor::largeurFenetre, ReverbeEditor::hauteurFenetre, 1.0f, cartesFenetre());
+        l.lock();
+    }
+    uneFois (l, &Commun::polices, faireLesPolices);
+}
+
 //==============================================================================
 std::shared_ptr<Prechauffage> Prechauffage::lancer()
 {
@@ -212,12 +266,16 @@ std::shared_ptr<Prechauffage> Prechauffage::lancer()
 
     std::unique_lock<std::mutex> l (verrou);
     auto& c = etat (l);
-    const bool poster = ! std::exchange (c.messagePoste, true);
    #if ! (JUCE_LINUX || JUCE_BSD)
-    c.polices = Etape::faite; // nothing to make ahead elsewhere
+    // Nothing to make ahead elsewhere: the fonts are the system's, and
+    // juce::Desktop is cheap to make when the first window needs it.
+    c.polices = Etape::faite;
+    c.bureau = Etape::faite;
    #endif
     auto p = enCours.lock();
-    const bool nouveau = p == nullptr && ! imagesPretes (c);
+    const bool nouveau = p == nullptr && ! toutEstPret (c);
+    // The font thread also posts juce::Desktop: started while either is left.
+    const bool filPolices = c.polices == Etape::aFaire || (c.bureau == Etape::aFaire && ! c.bureauPoste);
     if (nouveau)
     {
         p.reset (new Prechauffage());
@@ -225,46 +283,93 @@ std::shared_ptr<Prechauffage> Prechauffage::lancer()
     }
     l.unlock();
 
-   #if JUCE_LINUX || JUCE_BSD
-    // Made on the message thread, each a while on Linux: JUCE's font list
-    // (the scan of every font file) and juce::Desktop (the X libraries, and
-    // the dark-mode query, which starts a gsettings process and waits for it
-    // when the X server publishes no theme). In the VST3 module, until a
-    // window is open, the message thread is JUCE's own plug-in thread, not
-    // the host's: made from there, the host never waits for them; a window
-    // the host opens meanwhile is built under the message-manager lock,
-    // after them.
-    if (poster)
-        juce::MessageManager::callAsync ([] {
-            juce::Font::findAllTypefaceNames();
-            juce::Desktop::getInstance();
-            std::unique_lock<std::mutex> m (verrou);
-            etat (m).polices = Etape::faite;
-        });
-   #else
-    juce::ignoreUnused (poster);
-   #endif
-
     if (nouveau)
+    {
         p->startThread();
+        if (filPolices)
+            p->polices.startThread();
+    }
     return p;
 }
+
+namespace
+{
+// The first moments of the instance, unless a window opens: a host that
+// makes an instance only to look at it (a scan) has let it go by then, and
+// waits for no piece. False when the thread is to stop.
+bool attendreLeDebut (const juce::Thread& fil)
+{
+    std::unique_lock<std::mutex> l (verrou);
+    changement.wait_for (l, std::chrono::milliseconds (100),
+                         [&] { return fil.threadShouldExit() || etat (l).fenetreAttend; });
+    return ! fil.threadShouldExit();
+}
+
+// juce::Desktop, posted once the font list is made: the message thread is
+// then busy for that alone (see faireLeBureau), well after the creation
+// that started the warm-up.
+void posterLeBureau()
+{
+    std::unique_lock<std::mutex> l (verrou);
+    auto& c = etat (l);
+    if (c.bureau != Etape::aFaire || std::exchange (c.bureauPoste, true))
+        return;
+    l.unlock();
+    juce::MessageManager::callAsync ([] {
+        std::unique_lock<std::mutex> m (verrou);
+        uneFois (m, &Commun::bureau, faireLeBureau);
+    });
+}
+} // namespace
 
 Prechauffage::Prechauffage() : juce::Thread ("Orvane prechauffage") {}
 
 Prechauffage::~Prechauffage()
 {
-    // Waits for the piece being made (it cannot be cut short), no longer.
+    // Waits for the pieces being made (they cannot be cut short), no longer.
     signalThreadShouldExit();
+    polices.signalThreadShouldExit();
+    {
+        const std::lock_guard<std::mutex> l (verrou); // not between a test and its wait
+    }
+    changement.notify_all();
+    polices.stopThread (-1);
     stopThread (-1);
 }
 
 void Prechauffage::run()
 {
+    // The images, which can be given up between two shadows: a host that
+    // destroys the instance meanwhile waits for one piece at most.
+    if (! attendreLeDebut (*this))
+        return;
     texture();
     if (threadShouldExit())
         return;
     fond (ReverbeEditor::largeurFenetre, ReverbeEditor::hauteurFenetre, 1.0f, cartesFenetre(), nullptr,
           [this] { return ! threadShouldExit(); });
+}
+
+Prechauffage::Polices::Polices() : juce::Thread ("Orvane polices") {}
+
+void Prechauffage::Polices::run()
+{
+    // The font list beside the images, unless a window (on the message
+    // thread) is making it, which is not waited for here.
+    if (! attendreLeDebut (*this))
+        return;
+    std::unique_lock<std::mutex> l (verrou);
+    if (etat (l).polices == Etape::aFaire)
+    {
+        etat (l).polices = Etape::enCours;
+        l.unlock();
+        faireLesPolices();
+        l.lock();
+        etat (l).polices = Etape::faite;
+        changement.notify_all();
+    }
+    l.unlock();
+    if (! threadShouldExit())
+        posterLeBureau();
 }
 } // namespace velmora::editeur

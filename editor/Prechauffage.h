@@ -12,8 +12,10 @@
 // decoded and the shaded backgrounds, made by whichever thread needs them
 // first (another thread needing one meanwhile waits for it); and on Linux
 // JUCE's list of the system's fonts and juce::Desktop. The first processor
-// starts a warm-up thread for the images and posts the rest to the message
-// thread, so that the first window finds them made.
+// starts a warm-up: two threads, a moment later, make the images and the
+// font list, then juce::Desktop is posted to the message thread, so that the
+// first window finds them made and a host's call never waits on the message
+// thread for them.
 namespace velmora::editeur
 {
 class Prechauffage : private juce::Thread
@@ -27,7 +29,16 @@ public:
 
 private:
     Prechauffage();
-    void run() override;
+    void run() override; // the images
+
+    // The font list, beside the images: the longest piece, and one that
+    // cannot be given up.
+    struct Polices : juce::Thread
+    {
+        Polices();
+        void run() override;
+    };
+    Polices polices;
 };
 
 // The background texture, decoded once; invalid if it does not decode (the
@@ -40,7 +51,15 @@ juce::Image texture();
 juce::Image fond (int pw, int ph, float echelle, const std::vector<ReverbeEditor::Carte>& cartes,
                   bool* construit = nullptr);
 
+// Before a window's first use of fonts or of juce::Desktop (on the message
+// thread): the font list and juce::Desktop made, here if no other thread is
+// making them, else after waiting for it.
+void preparerFenetre();
+
 // Whether the texture, the window's background at scale 1 and (on Linux)
 // the font list and juce::Desktop are all made.
 bool toutEstPret();
+
+// Whether the font list is made.
+bool policesPretes();
 } // namespace velmora::editeur

@@ -6,6 +6,7 @@
 #include "editor/ConfigBoutons.h"
 #include "editor/BoutonAuto.h"
 #include "editor/Ecran.h"
+#include "editor/Prechauffage.h"
 #include "editor/Synchro.h"
 #include "editor/Textes.h"
 #include "editor/Types.h"
@@ -102,7 +103,9 @@ std::vector<ReverbeEditor::Carte> ReverbeEditor::cartesDuFond (int largeur)
 }
 
 ReverbeEditor::ReverbeEditor (ReverbeProcessor& p)
-    : juce::AudioProcessorEditor (p), processeur (p)
+    // The font list and juce::Desktop first: members (the tooltip window)
+    // use them, and the warm-up thread may be making the list.
+    : juce::AudioProcessorEditor ((velmora::editeur::preparerFenetre(), p)), processeur (p)
 {
     suivi.surChangement = [this] (bool) { appliquerTheme(); };
     suivi.sombre = estSombre();

@@ -53,25 +53,26 @@ void Chef::recevoirMembre (Client& client, const juce::var& message)
         fiche.numero = compteur++;
 
     fiche.vu = juce::Time::getMillisecondCounter();
-    const auto type = message["type"].toString();
+    const auto& c = cles();
+    const auto type = message[c.type].toString();
 
     if (type == "bonjour")
     {
-        fiche.id = message["id"].toString();
-        fiche.plugin = message["plugin"].toString();
-        fiche.role = message["role"].toString();
-        fiche.version = message["version"].toString();
-        fiche.piste = message["piste"].toString();
-        fiche.logiciel = message["logiciel"].toString();
-        fiche.parametres = message["parametres"];
+        fiche.id = message[c.id].toString();
+        fiche.plugin = message[c.plugin].toString();
+        fiche.role = message[c.role].toString();
+        fiche.version = message[c.version].toString();
+        fiche.piste = message[c.piste].toString();
+        fiche.logiciel = message[c.logiciel].toString();
+        fiche.parametres = message[c.parametres];
     }
     else if (type == "parametres")
     {
-        fiche.parametres = message["parametres"];
+        fiche.parametres = message[c.parametres];
     }
     else if (type == "piste")
     {
-        fiche.piste = message["piste"].toString();
+        fiche.piste = message[c.piste].toString();
     }
     else
     {

@@ -187,21 +187,22 @@ juce::var Membre::messageBonjour()
 
 void Membre::recevoir (const juce::var& message)
 {
-    const auto type = message["type"].toString();
+    const auto& c = cles();
+    const auto type = message[c.type].toString();
 
     if (type == "regler")
     {
-        const auto parametre = message["parametre"].toString();
+        const auto parametre = message[c.parametre].toString();
         const auto* objet = message.getDynamicObject();
 
-        if (objet != nullptr && objet->hasProperty ("brut"))
+        if (objet != nullptr && objet->hasProperty (c.brut))
         {
             if (surBrut)
-                surBrut (parametre, versFloat (message["brut"]));
+                surBrut (parametre, versFloat (message[c.brut]));
         }
         else if (surValeur)
         {
-            surValeur (parametre, versFloat (message["valeur"]));
+            surValeur (parametre, versFloat (message[c.valeur]));
         }
     }
     else if (type != "bienvenue" && surAutre)
@@ -212,13 +213,13 @@ void Membre::recevoir (const juce::var& message)
 
 void Membre::deposer (const juce::var& message, size_t taille, const std::function<bool()>& arreter)
 {
-    const auto type = message["type"].toString();
+    const auto type = message[cles().type].toString();
 
     if (type == "bienvenue")
         return; // nothing to apply
 
     const bool regler = type == "regler";
-    const auto parametre = regler ? message["parametre"].toString() : juce::String();
+    const auto parametre = regler ? message[cles().parametre].toString() : juce::String();
     bool poster = false;
 
     {

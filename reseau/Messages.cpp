@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
+#include <vector>
 
 namespace velmora::reseau
 {
@@ -142,38 +142,273 @@ void ecrire (juce::MemoryOutputStream& sortie, const juce::var& v)
     }
 }
 
-// Deepest nesting of brackets and braces outside strings.
-int profondeur (const std::string& texte)
+// The system's keys, with the list that finds one by its text.
+struct TableCles
 {
-    int courante = 0, plusGrande = 0;
-    bool dansTexte = false, echappement = false;
+    Cles cles;
+    const juce::Identifier* const toutes[19] = {
+        &cles.type, &cles.id, &cles.plugin, &cles.role, &cles.version, &cles.piste, &cles.logiciel,
+        &cles.parametres, &cles.parametre, &cles.valeur, &cles.brut, &cles.nom, &cles.texte, &cles.pas,
+        &cles.entree, &cles.sec, &cles.reverbe, &cles.ducking, &cles.tempo,
+    };
+};
 
-    for (const auto c : texte)
+const TableCles& tableCles()
+{
+    static const TableCles table;
+    return table;
+}
+
+// The identifier for a key's text: the system's own when it is one of them,
+// else one from JUCE's pool.
+template <typename Texte>
+juce::Identifier identifiant (const Texte& texte)
+{
+    for (const auto* id : tableCles().toutes)
+        if (*id == juce::StringRef (texte))
+            return *id;
+
+    return juce::Identifier (texte);
+}
+
+using Curseur = juce::String::CharPointerType;
+
+// What JSONParser::parseNumber makes of the text from p, which is just past
+// the minus sign and its blanks when negatif: the first character counts as a
+// digit whatever it is; digits follow; then either the whole number is read
+// again as a double (at a '.', 'e' or 'E') or it ends before a blank, a comma,
+// a closing bracket or the end. false where JUCE raises its syntax error.
+bool lireNombre (Curseur& p, bool negatif, juce::var& valeur)
+{
+    const auto origine = p;
+    juce::int64 entier = p.getAndAdvance() - '0';
+
+    for (;;)
     {
-        if (dansTexte)
+        const auto avant = p;
+        const auto c = p.getAndAdvance();
+        const auto chiffre = ((int) c) - '0';
+
+        if (juce::isPositiveAndBelow (chiffre, 10))
         {
-            if (echappement)
-                echappement = false;
-            else if (c == '\\')
-                echappement = true;
-            else if (c == '"')
-                dansTexte = false;
+            // Wraps as JUCE's signed arithmetic does in practice, without its undefined overflow.
+            entier = (juce::int64) ((juce::uint64) entier * 10u + (juce::uint64) chiffre);
+            continue;
         }
-        else if (c == '"')
+
+        if (c == 'e' || c == 'E' || c == '.')
         {
-            dansTexte = true;
+            p = origine;
+            const auto d = juce::CharacterFunctions::readDoubleValue (p);
+            valeur = negatif ? -d : d;
+            return true;
         }
-        else if (c == '{' || c == '[')
+
+        if (juce::CharacterFunctions::isWhitespace (c) || c == ',' || c == '}' || c == ']' || c == 0)
         {
-            plusGrande = std::max (plusGrande, ++courante);
+            p = avant;
+            break;
         }
-        else if (c == '}' || c == ']')
-        {
-            --courante;
-        }
+
+        return false;
     }
 
-    return plusGrande;
+    const auto corrige = negatif ? (juce::int64) (0u - (juce::uint64) entier) : entier;
+    valeur = (entier >> 31) != 0 ? juce::var (corrige) : juce::var ((int) corrige);
+    return true;
+}
+
+// JSONParser's grammar walked with a stack of open levels: JSONParser::parseAny
+// for a value, parseObject and parseArray for what follows each, step for
+// step; the scalars are read by JUCE's own code.
+juce::var lireDepuis (Curseur p, int& profondeurLue)
+{
+    struct Niveau
+    {
+        juce::var valeur;
+        juce::Identifier cle; // of the value being read, in an object
+        bool objet;
+    };
+
+    profondeurLue = -1;
+    const auto blancs = [&p] { p = p.findEndOfWhitespace(); };
+    const auto siCaractere = [&p] (char c) {
+        if (*p != (juce::juce_wchar) c)
+            return false;
+
+        ++p;
+        return true;
+    };
+
+    std::vector<Niveau> pile;
+    int plusGrande = 0;
+
+    // After an opening bracket: false past the limit.
+    const auto ouvrir = [&] (bool objet) {
+        if ((int) pile.size() >= profondeurMax)
+            return false;
+
+        pile.push_back ({ objet ? juce::var (new juce::DynamicObject()) : juce::var (juce::Array<juce::var>()), {}, objet });
+        plusGrande = juce::jmax (plusGrande, (int) pile.size());
+        return true;
+    };
+
+    const auto placer = [&pile] (juce::var&& v) {
+        auto& n = pile.back();
+
+        if (n.objet)
+            n.valeur.getDynamicObject()->getProperties().set (n.cle, std::move (v));
+        else
+            n.valeur.getArray()->add (std::move (v));
+    };
+
+    // JSON::parse reads an object or an array; anything else is void.
+    blancs();
+
+    if (*p != '{' && *p != '[')
+        return {};
+
+    ouvrir (p.getAndAdvance() == '{');
+    bool apresValeur = false; // else just after the opening or a comma
+
+    for (;;)
+    {
+        bool fermer = false;
+
+        if (apresValeur)
+        {
+            blancs();
+
+            if (siCaractere (','))
+                apresValeur = false;
+            else if (siCaractere (pile.back().objet ? '}' : ']'))
+                fermer = true;
+            else
+                return {};
+        }
+        else
+        {
+            blancs();
+
+            if (pile.back().objet)
+            {
+                // A property: its name in double quotes (not empty), a colon, its value.
+                if (siCaractere ('}'))
+                {
+                    fermer = true;
+                }
+                else
+                {
+                    juce::var nom;
+
+                    if (*p != '"' || juce::JSON::parseQuotedString (p, nom).failed() || nom.toString().isEmpty())
+                        return {};
+
+                    pile.back().cle = identifiant (nom.toString());
+                    blancs();
+
+                    if (p.getAndAdvance() != ':')
+                        return {};
+                }
+            }
+            else if (siCaractere (']'))
+            {
+                fermer = true;
+            }
+            else if (p.isEmpty())
+            {
+                return {};
+            }
+
+            if (! fermer)
+            {
+                // A value.
+                blancs();
+                const auto debut = p;
+                juce::var v;
+
+                switch (p.getAndAdvance())
+                {
+                    case '{':
+                    case '[':
+                        if (! ouvrir (*debut == '{'))
+                        {
+                            profondeurLue = profondeurMax + 1;
+                            return {};
+                        }
+
+                        continue;
+
+                    case '"':
+                    case '\'':
+                        p = debut;
+
+                        if (juce::JSON::parseQuotedString (p, v).failed())
+                            return {};
+
+                        break;
+
+                    case '-':
+                        blancs();
+
+                        if (p.isEmpty() || ! lireNombre (p, true, v))
+                            return {};
+
+                        break;
+
+                    case '0': case '1': case '2': case '3': case '4':
+                    case '5': case '6': case '7': case '8': case '9':
+                        p = debut;
+
+                        if (! lireNombre (p, false, v))
+                            return {};
+
+                        break;
+
+                    case 't':
+                        if (! (siCaractere ('r') && siCaractere ('u') && siCaractere ('e')))
+                            return {};
+
+                        v = true;
+                        break;
+
+                    case 'f':
+                        if (! (siCaractere ('a') && siCaractere ('l') && siCaractere ('s') && siCaractere ('e')))
+                            return {};
+
+                        v = false;
+                        break;
+
+                    case 'n':
+                        if (! (siCaractere ('u') && siCaractere ('l') && siCaractere ('l')))
+                            return {};
+
+                        break;
+
+                    default:
+                        return {};
+                }
+
+                placer (std::move (v));
+                apresValeur = true;
+            }
+        }
+
+        if (fermer)
+        {
+            auto fait = std::move (pile.back().valeur);
+            pile.pop_back();
+
+            if (pile.empty())
+            {
+                profondeurLue = plusGrande;
+                return fait;
+            }
+
+            placer (std::move (fait));
+            apresValeur = true;
+        }
+    }
 }
 
 // The bytes as UTF-8 text, up to the first zero byte (where JUCE's own reading
@@ -244,7 +479,7 @@ juce::var creerObjet (std::initializer_list<std::pair<const char*, juce::var>> p
     juce::var message (objet);
 
     for (const auto& [cle, valeur] : paires)
-        objet->setProperty (cle != nullptr && cle[0] != 0 ? juce::Identifier (cle) : juce::Identifier(), valeur);
+        objet->setProperty (cle != nullptr && cle[0] != 0 ? identifiant (cle) : juce::Identifier(), valeur);
 
     return message;
 }
@@ -263,13 +498,26 @@ juce::MemoryBlock versBloc (const juce::var& message)
     return sortie.getMemoryBlock();
 }
 
+const Cles& cles()
+{
+    return tableCles().cles;
+}
+
+juce::var lireJson (const juce::String& texte, int* profondeurLue)
+{
+    int profondeur = -1;
+    auto v = lireDepuis (texte.getCharPointer(), profondeur);
+
+    if (profondeurLue != nullptr)
+        *profondeurLue = profondeur;
+
+    return v;
+}
+
 juce::var lireMessage (const juce::MemoryBlock& bloc)
 {
     const auto texte = texteUtf8 (static_cast<const unsigned char*> (bloc.getData()), bloc.getSize());
-
-    if (texte.empty() || texte.size() > (size_t) std::numeric_limits<int>::max() || profondeur (texte) > profondeurMax)
-        return {};
-
-    return juce::JSON::parse (juce::String::fromUTF8 (texte.data(), (int) texte.size()));
+    int profondeur = -1;
+    return lireDepuis (Curseur (texte.c_str()), profondeur);
 }
 } // namespace velmora::reseau

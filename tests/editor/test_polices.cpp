@@ -12,6 +12,7 @@
 #include "editor/BoutonAuto.h"
 #include "editor/Bouton.h"
 #include "editor/Ecran.h"
+#include "editor/Prechauffage.h"
 #include "editor/ReverbeEditor.h"
 #include "editor/Synchro.h"
 #include "editor/Types.h"
@@ -74,7 +75,13 @@ void peindre (juce::Component& c, Releve& releve)
 
 struct Polices : ::testing::Test
 {
-    void SetUp() override { paletteCourante = &paletteClaire; }
+    // The parts are drawn here without their window: they first wait, as
+    // the window does, for the font list the processor's warm-up makes.
+    void SetUp() override
+    {
+        velmora::editeur::preparerFenetre();
+        paletteCourante = &paletteClaire;
+    }
     ReverbeProcessor processeur;
 };
 

@@ -1,7 +1,7 @@
 // The editor's process-wide warm-up: started by the first processor, it
-// decodes the texture and builds the window's background off the message
-// thread (and asks the message thread for JUCE's font list), so that the
-// first window of the process builds none of them. Each case runs in a
+// decodes the texture, builds the window's background and JUCE's font list
+// off the message thread (and asks the message thread for juce::Desktop
+// afterwards), so that the first window of the process builds none of them. Each case runs in a
 // process of its own under CTest (a fresh warm-up); run together in one
 // process they still hold.
 #include <gtest/gtest.h>
@@ -59,6 +59,18 @@ TEST (Prechauffage, LaPremiereFenetreTrouveToutPret)
     EXPECT_TRUE (memesPixels (e.fondEnCache->imageFond, ici));
 }
 
+// The font list is made while the message thread does nothing: a host's
+// call that waits for the message thread (the VST3 wrapper takes its lock
+// right after making the processor) never waits for the scan.
+TEST (Prechauffage, PolicesSansLeFilDesMessages)
+{
+    ReverbeProcessor processeur;
+    const auto fin = juce::Time::getMillisecondCounter() + 60000; // a loaded machine
+    while (! velmora::editeur::policesPretes() && juce::Time::getMillisecondCounter() < fin)
+        juce::Thread::sleep (5);
+    EXPECT_TRUE (velmora::editeur::policesPretes());
+}
+
 // The background's pixels do not depend on what the memory it is drawn in
 // held before: built again in memory just freed, it is the same.
 TEST (Prechauffage, FondToujoursLeMeme)
@@ -78,21 +90,21 @@ TEST (Prechauffage, FondToujoursLeMeme)
     }
 }
 
-// Instances made and destroyed at once while the warm-up runs, some after a
-// moment: none waits longer than the piece being made, nothing crashes, and
-// what a stopped warm-up left undone is made by the next one.
+// Instances destroyed before the warm-up starts and while it runs: none
+// waits longer than the pieces being made, nothing crashes, and what a
+// stopped warm-up left undone is made by the next one.
 TEST (Prechauffage, InstancesDetruitesPendantLeTravail)
 {
     double pire = 0.0;
     for (int i = 0; i < 12; ++i)
     {
         auto p = std::make_unique<ReverbeProcessor>();
-        juce::Thread::sleep (i % 4 * 15);
+        juce::Thread::sleep (i % 2 == 0 ? i * 4 : 100 + i * 15); // it starts 100 ms after the processor
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
         pire = juce::jmax (pire, juce::Time::getMillisecondCounterHiRes() - debut);
     }
-    EXPECT_LT (pire, 5000.0); // one piece at most, on a loaded machine
+    EXPECT_LT (pire, 5000.0); // the pieces under way at most, on a loaded machine
 
     ReverbeProcessor processeur;
     ASSERT_TRUE (attendrePret());

@@ -328,6 +328,69 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesQueJuceLit)
     EXPECT_TRUE (m->autres.isEmpty());
 }
 
+// Nesting hidden behind strings of either quote kind, escapes and JUCE's own
+// number reading, at depths about the limit and far beyond: each payload is
+// applied within the limit, ignored past it, and none takes the reader down.
+TEST_F (MembreFaceAUnMauvaisChef, ProfondeurCacheeDerriereLesGuillemets)
+{
+    // What comes before the nesting, at the object's level: each would make a
+    // reader that knows only double-quoted strings lose track of them.
+    const std::string avants[] = {
+        "\"x\": '\"'",                       // a double quote in single quotes
+        "\"x\": '\\'\"'",                    // an escaped single quote, then a double one
+        "\"x\": \"'\"",                      // a single quote in double quotes
+        "\"x\": '\\\\', \"w\": '\"'",        // a single-quoted backslash escape
+        "\"x\": 'a[{\\\"}]'",                // brackets and an escaped double quote in single quotes
+        "\"x\": \"\\u0027\\\"[\", \"w\": ['\\u0022', \"'\"]",
+    };
+    // The nesting itself, given its depth d with the message's object as level 1.
+    const std::function<std::string (size_t)> nids[] = {
+        [] (size_t d) { return "\"z\": " + std::string (d - 1, '[') + std::string (d - 1, ']'); },
+        // JUCE reads the character after a minus sign as a digit: this quote opens no string.
+        [] (size_t d) { return "\"z\": [-\", " + std::string (d - 2, '[') + std::string (d - 2, ']') + "]"; },
+        // Levels of both kinds whose strings hold the other quote; the deepest plain.
+        [] (size_t d) {
+            const auto ornes = std::min (d - 1, (size_t) 300);
+            std::string s = "\"z\": ";
+            for (size_t i = 1; i <= ornes; ++i)
+                s += i % 2 ? "{\"'\": '\"', \"k\": " : "['\\'', \"\\\"\", ";
+            s += ornes + 1 < d ? std::string (d - 1 - ornes, '[') + std::string (d - 1 - ornes, ']') : "0";
+            for (size_t i = ornes; i >= 1; --i)
+                s += i % 2 ? "}" : "]";
+            return s;
+        },
+    };
+
+    int n = 0;
+    std::vector<Appel> attendus;
+
+    for (const auto profondeur : std::initializer_list<size_t> { 255, 256, 257, 100000 })
+        for (const auto& avant : avants)
+            for (const auto& nid : nids)
+            {
+                ++n;
+                const auto nom = "p" + std::to_string (n);
+                const auto charge = "{\"type\": \"regler\", \"parametre\": \"" + nom + "\", \"brut\": " + std::to_string (n)
+                                    + ", " + avant + ", " + nid (profondeur) + "}";
+
+                ASSERT_TRUE (prise->envoyer (essais::trame (charge)));
+
+                if (profondeur <= (size_t) profondeurMax)
+                    attendus.push_back ({ "brut", nom, (float) n });
+            }
+
+    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() + (size_t) m->autres.size() == (size_t) n; }, 20000))
+        << m->appels.size() << " applied, " << m->autres.size() << " ignored";
+    EXPECT_EQ (m->appels, attendus);
+
+    for (const auto& a : m->autres)
+        EXPECT_TRUE (a.isVoid());
+
+    EXPECT_TRUE (m->membre.connecte);
+    EXPECT_EQ (ecoute->accepter (100), nullptr); // the same connection throughout
+    repondEncore (25.0f);
+}
+
 TEST_F (MembreFaceAUnMauvaisChef, TramesQuiCassentLeFluxFontReconnecter)
 {
     std::string aleatoire (4096, '\0');

@@ -1,5 +1,7 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,221 @@ std::string octetsDe (const juce::MemoryBlock& b)
 {
     return std::string (static_cast<const char*> (b.getData()), b.getSize());
 }
+
+// Nesting of a parsed value, counted on the value itself.
+int profondeurDe (const juce::var& v)
+{
+    int interieur = 0;
+
+    if (auto* tableau = v.getArray())
+    {
+        for (const auto& e : *tableau)
+            interieur = std::max (interieur, profondeurDe (e));
+
+        return 1 + interieur;
+    }
+
+    if (auto* objet = v.getDynamicObject())
+    {
+        for (const auto& p : objet->getProperties())
+            interieur = std::max (interieur, profondeurDe (p.value));
+
+        return 1 + interieur;
+    }
+
+    return 0;
+}
+
+// The same kinds, values (doubles to the bit), keys in the same order.
+bool pareils (const juce::var& a, const juce::var& b)
+{
+    if (a.isVoid() != b.isVoid() || a.isUndefined() != b.isUndefined() || a.isInt() != b.isInt() || a.isInt64() != b.isInt64()
+        || a.isBool() != b.isBool() || a.isDouble() != b.isDouble() || a.isString() != b.isString()
+        || a.isArray() != b.isArray() || a.isObject() != b.isObject())
+        return false;
+
+    if (a.isDouble())
+    {
+        const double x = a, y = b;
+        return std::memcmp (&x, &y, sizeof (x)) == 0;
+    }
+
+    if (auto* ta = a.getArray())
+    {
+        const auto* tb = b.getArray();
+
+        if (ta->size() != tb->size())
+            return false;
+
+        for (int i = 0; i < ta->size(); ++i)
+            if (! pareils (ta->getReference (i), tb->getReference (i)))
+                return false;
+
+        return true;
+    }
+
+    if (auto* oa = a.getDynamicObject())
+    {
+        const auto& pa = oa->getProperties();
+        const auto& pb = b.getDynamicObject()->getProperties();
+
+        if (pa.size() != pb.size())
+            return false;
+
+        for (int i = 0; i < pa.size(); ++i)
+            if (pa.getName (i) != pb.getName (i) || ! pareils (pa.getValueAt (i), pb.getValueAt (i)))
+                return false;
+
+        return true;
+    }
+
+    return a.isVoid() || a.isUndefined() || a.toString() == b.toString();
+}
+
+// Random texts in and around the grammar JUCE's JSON parser accepts: both
+// quote kinds holding each other, every escape, JUCE's ways with numbers
+// (the character after a minus sign read as a digit), blanks of every kind,
+// trailing commas, nesting about the limit; then a few characters changed.
+struct TextesAuHasard
+{
+    explicit TextesAuHasard (juce::int64 graine) : hasard (graine) {}
+
+    template <size_t n>
+    const char* un (const char* const (&choix)[n])
+    {
+        return choix[hasard.nextInt ((int) n)];
+    }
+
+    // One of the choices JUCE accepts, or now and then (in a text with faults) one it refuses.
+    template <size_t n, size_t m>
+    const char* un (const char* const (&bons)[n], const char* const (&mauvais)[m])
+    {
+        return fautes && hasard.nextInt (4) == 0 ? un (mauvais) : un (bons);
+    }
+
+    std::string blancs()
+    {
+        static const char* const tous[] = { "", "", "", " ", "  ", "\t", "\n", "\r\n", "\v", "\f" };
+        static const char* const autres[] = { "\xe3\x80\x80", "\xc2\xa0" }; // blanks only where the locale says so
+        return un (tous, autres);
+    }
+
+    std::string texte()
+    {
+        static const char* const morceaux[] = {
+            "a", "Lead", "[", "]", "{", "}", ",", ":", "\"", "'", "\\\\", "\\\"", "\\'", "\\/", "\\n", "\\a", "\\b",
+            "\\t", "\\x", "\\u00e9", "\\u0022", "\\u0027", "\\u005c", "\xc3\xa9", "\xe2\x82\xac", " ", "-",
+        };
+        const auto guillemet = hasard.nextBool() ? '"' : '\'';
+        std::string s (1, guillemet);
+
+        for (int n = hasard.nextInt (6); --n >= 0;)
+        {
+            const std::string m = un (morceaux);
+
+            // The quote that would close it, only escaped.
+            s += m == std::string (1, guillemet) ? "\\" + m : m;
+        }
+
+        return s + guillemet;
+    }
+
+    std::string nombre()
+    {
+        static const char* const nombres[] = {
+            "0", "7", "-3", "42", "2147483647", "2147483648", "-2147483649", "12345678901234", "1.5", "-0.25", "1e3",
+            "2E-2", "1.5e+3", "007", "1.", "- 5", "-\"", "-'", "-[", "-]", "-}", "-,", "-{", "--5.0", "-.5", "-a",
+            "-\xc3\xa9", "-\t7",
+        };
+        static const char* const faux[] = { "1e", "3.e", "1x", "0.1.2", "-nan", "-inf", "-i.", "-n.5", "-\"x" };
+        return un (nombres, faux);
+    }
+
+    std::string valeur (int niveau, int visee)
+    {
+        if (niveau < visee)
+            return hasard.nextBool() ? tableau (niveau, visee) : objet (niveau, visee);
+
+        switch (hasard.nextInt (8))
+        {
+            case 0:  return tableau (niveau, niveau + 1 + hasard.nextInt (2));
+            case 1:  return objet (niveau, niveau + 1);
+            case 2:
+            case 3:  return texte();
+            case 4:
+            case 5:  return nombre();
+            default: break;
+        }
+
+        static const char* const mots[] = { "true", "false", "null" };
+        static const char* const faux[] = { "tru", "nul", "falsee", "True" };
+        return un (mots, faux);
+    }
+
+    // The first element leads on to the depth aimed at; the others stay shallow.
+    std::string tableau (int niveau, int visee)
+    {
+        std::string s = "[" + blancs();
+
+        for (int n = niveau < visee ? 1 + hasard.nextInt (2) : hasard.nextInt (3), i = 0; i < n; ++i)
+            s += (i > 0 ? "," + blancs() : "") + valeur (niveau + 1, i == 0 ? visee : 0) + blancs();
+
+        return s + (hasard.nextInt (8) == 0 ? "," : "") + "]";
+    }
+
+    std::string objet (int niveau, int visee)
+    {
+        static const char* const cles[] = { "\"type\"", "\"parametre\"", "\"brut\"", "\"x\"", "\"'\"", "\"\\\"\"", "\"cl\xc3\xa9\"", "\"a\\u0027\"" };
+        static const char* const faux[] = { "\"\"", "'x'", "x" };
+        std::string s = "{" + blancs();
+        const auto premiere = hasard.nextInt (8); // distinct names: a value's depth is then its text's
+
+        for (int n = niveau < visee ? 1 + hasard.nextInt (2) : hasard.nextInt (3), i = 0; i < n; ++i)
+        {
+            const auto* nom = fautes && hasard.nextInt (4) == 0 ? un (faux) : cles[(premiere + i) % 8];
+            s += (i > 0 ? "," + blancs() : "") + nom + blancs() + ":" + blancs() + valeur (niveau + 1, i == 0 ? visee : 0) + blancs();
+        }
+
+        return s + (hasard.nextInt (8) == 0 ? "," : "") + "}";
+    }
+
+    std::string suivant()
+    {
+        fautes = hasard.nextInt (3) == 0;
+
+        // Depths about the limit often, shallow ones mostly.
+        static const int visees[] = { 1, 2, 3, 5, 10, 40, 254, 255, 256, 257, 258, 300 };
+        auto s = blancs() + (hasard.nextBool() ? tableau (1, visees[hasard.nextInt (12)]) : objet (1, visees[hasard.nextInt (12)]));
+
+        // Changes only at ASCII characters, so the text stays UTF-8.
+        static const char insertions[] = "[]{}\"',:\\- 0e.";
+
+        for (int k = fautes ? hasard.nextInt (4) : 0; --k >= 0 && ! s.empty();)
+        {
+            const auto i = (size_t) hasard.nextInt ((int) s.size());
+
+            if ((unsigned char) s[i] >= 0x80)
+                continue;
+
+            switch (hasard.nextInt (3))
+            {
+                case 0:  s.erase (i, 1); break;
+                case 1:  s[i] = insertions[hasard.nextInt ((int) sizeof (insertions) - 1)]; break;
+                default: s.insert (i, 1, insertions[hasard.nextInt ((int) sizeof (insertions) - 1)]); break;
+            }
+        }
+
+        static const char* const apres[] = { "]", "}", " [[[[", "\"", "-" };
+
+        if (hasard.nextInt (10) == 0)
+            s += un (apres);
+
+        return s;
+    }
+
+    juce::Random hasard;
+    bool fautes = false;
+};
 } // namespace
 
 TEST (Messages, CreerObjetGardeLOrdreDesPaires)
@@ -149,6 +366,119 @@ TEST (Messages, LireMessage)
     EXPECT_EQ (lireMessage (versBloc (creerObjet ({ { "piste", texte } })))["piste"].toString(), texte);
 }
 
+// Texts that a reader knowing only double-quoted strings would misread, at
+// depths about the limit and far beyond: what JUCE's grammar nests counts.
+TEST (Messages, ProfondeurSelonLaGrammaireDeJuce)
+{
+    const auto crochets = [] (size_t n) { return std::string (n, '[') + std::string (n, ']'); };
+    constexpr int trop = profondeurMax + 1, refuse = -1;
+    struct Cas { std::string texte; int profondeur; };
+    const Cas cas[] = {
+        { "{\"a\": '\"', \"b\": " + crochets (255) + "}", 256 },
+        { "{\"a\": '\"', \"b\": " + crochets (256) + "}", trop },
+        { "{\"a\": '\"', \"b\": " + crochets (100000) + "}", trop },
+        { "['\\'\"', " + crochets (255) + "]", 256 },
+        { "['\\'\"', " + crochets (256) + "]", trop },
+        { "[\"'\", " + crochets (255) + ", '\"']", 256 },
+        { "[\"'\", " + crochets (256) + ", '\"']", trop },
+        { "['\\\\', \"\\\\\", '[', \"]]]\", " + crochets (255) + "]", 256 },
+        { "['\\\\', \"\\\\\", '[', \"]]]\", " + crochets (100000) + "]", trop },
+        { "[-\", " + crochets (255) + "]", 256 },   // a minus sign takes the quote for a digit
+        { "[-\", " + crochets (256) + "]", trop },
+        { "[-', " + crochets (100000) + "]", trop },
+        { "[-[]", 1 },                             // and a bracket too
+        { "{\"a\": -}}", 1 },
+        { "[1, 2,]", 1 },                           // a trailing comma is accepted
+        { "{\"a\": [[]],}", 3 },
+        { "[\"" + std::string (1000, '[') + "\"]", 1 },
+        { "['" + std::string (1000, '{') + "']", 1 },
+        { "[1] " + crochets (100000), 1 },         // never read after the outer value
+        { std::string (100000, '['), trop },
+        { "['\\u0027" + std::string (1000, '[') + "']", 1 },
+        { "[-", refuse },                               // JUCE's own reading would go past the end here
+        { "[- \t", refuse },
+        { "{'a': 1}", refuse },                         // names only in double quotes
+        { "{\"\": 1}", refuse },
+        { "[,]", refuse },
+        { "['a\"]", refuse },                           // each quote closed only by itself
+        { "[\"a']", refuse },
+    };
+
+    for (const auto& c : cas)
+    {
+        int profondeur = -2;
+        const auto v = lireJson (juce::String::fromUTF8 (c.texte.data(), (int) c.texte.size()), &profondeur);
+        EXPECT_EQ (profondeur, c.profondeur) << c.texte.substr (0, 60);
+        EXPECT_EQ (v.isVoid(), c.profondeur == refuse || c.profondeur == trop) << c.texte.substr (0, 60);
+    }
+
+    // Read through the payload path as well, on a thread of its own: no
+    // nesting reaches the stack.
+    const std::string profond = "{\"type\": \"regler\", \"a\": '\"', \"b\": " + crochets (100000) + "}";
+    bool vide = false;
+    const auto pile = essais::pileUtilisee ([&] { vide = lireMessage (juce::MemoryBlock (profond.data(), profond.size())).isVoid(); },
+                                            (size_t) 1 << 20);
+    EXPECT_TRUE (vide);
+    EXPECT_GT (pile, 0u);
+    EXPECT_LT (pile, pileLectureMax);
+}
+
+// A seeded fuzz against JUCE's own parser: every text the reader accepts JUCE
+// reads to the same value, whose depth counted on the value is the one the
+// reader gives; every text JUCE refuses, the reader refuses; JUCE's values
+// deeper than the limit are refused.
+TEST (Messages, FuzzDeLaLectureContreJuce)
+{
+    TextesAuHasard textes (20261216);
+    int acceptes = 0, refuses = 0, tropProfonds = 0, comparesAuBord = 0;
+
+    for (int tour = 0; tour < 6000; ++tour)
+    {
+        const auto octets = textes.suivant();
+        const auto texte = juce::String::fromUTF8 (octets.data(), (int) octets.size());
+        SCOPED_TRACE (octets.substr (0, 200));
+        int profondeur = -2;
+        const auto lu = lireJson (texte, &profondeur);
+
+        // A minus sign followed by blanks to the end can make JUCE's parser
+        // read past the text: it is not asked then.
+        if (texte.trimEnd().endsWithChar ('-'))
+            continue;
+
+        juce::var attendu;
+        const bool juceLit = juce::JSON::parse (texte, attendu).wasOk() && ! attendu.isVoid();
+
+        if (! juceLit)
+        {
+            EXPECT_TRUE (lu.isVoid());
+            EXPECT_TRUE (profondeur == -1 || profondeur == profondeurMax + 1) << profondeur;
+            ++refuses;
+            continue;
+        }
+
+        const auto compte = profondeurDe (attendu);
+
+        if (compte > profondeurMax)
+        {
+            EXPECT_TRUE (lu.isVoid());
+            EXPECT_EQ (profondeur, profondeurMax + 1);
+            ++tropProfonds;
+            continue;
+        }
+
+        EXPECT_EQ (profondeur, compte);
+        EXPECT_TRUE (pareils (lu, attendu)) << texteJson (lu) << " / " << texteJson (attendu);
+        ++acceptes;
+        comparesAuBord += compte >= profondeurMax - 2;
+    }
+
+    // Each outcome came up, at the limit too.
+    EXPECT_GT (acceptes, 1000);
+    EXPECT_GT (refuses, 500);
+    EXPECT_GT (tropProfonds, 50);
+    EXPECT_GT (comparesAuBord, 50);
+}
+
 // The leader's greeting as a plain socket reads it: 29 bytes, nothing more.
 TEST (Messages, BienvenueOctetParOctet)
 {
@@ -240,3 +570,4 @@ TEST (Messages, ProfondeurPermiseTientDansPeuDePile)
 
     EXPECT_LT (pile, pileLectureMax) << (pile - pileDemi) / (profondeurMax / 2) << " bytes per level";
 }
+

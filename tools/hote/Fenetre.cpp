@@ -207,6 +207,20 @@ bool attendreCouleur (int x, int y, bool bleu)
     return atteint;
 }
 
+// The screen's pixels at a grid of points over the window's place.
+std::vector<unsigned long> echantillons (Display* d, int largeur, int hauteur)
+{
+    std::vector<unsigned long> pixels;
+    auto* image = XGetImage (d, DefaultRootWindow (d), 0, 0, (unsigned) largeur, (unsigned) hauteur, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            pixels.push_back (XGetPixel (image, largeur * i / 5, hauteur * j / 5));
+    XDestroyImage (image);
+    return pixels;
+}
+
 bool capturer (const juce::File& fichier)
 {
     juce::ChildProcess xwd;
@@ -313,5 +327,69 @@ int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evene
     editeur.reset();
     instance->releaseResources();
     return resultat;
+}
+
+int mesurerOuverture (const juce::File& bundle, double attente)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (bundle, attente);
+    std::cerr << "orvane_hote: ouverture is measured on Linux" << std::endl;
+    return 1;
+   #else
+    auto* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+    {
+        std::cerr << "orvane_hote: no display" << std::endl;
+        return 1;
+    }
+
+    // The host's own windowing made first, as a DAW's is long before it
+    // opens a plug-in: only the plug-in's part is timed.
+    juce::Desktop::getInstance();
+
+    auto debut = juce::Time::getMillisecondCounterHiRes();
+    Hote hote (bundle);
+    auto instance = hote.charge() ? hote.creerInstance() : nullptr;
+    if (instance == nullptr)
+    {
+        XCloseDisplay (d);
+        std::cerr << "orvane_hote: " << hote.erreur() << std::endl;
+        return 1;
+    }
+    std::cout << "creation " << juce::String (juce::Time::getMillisecondCounterHiRes() - debut, 1) << std::endl;
+
+    attendre ((int) (attente * 1000.0));
+    const auto avant = echantillons (d, 1000, 716);
+
+    debut = juce::Time::getMillisecondCounterHiRes();
+    std::unique_ptr<juce::AudioProcessorEditor> editeur (instance->createEditorIfNeeded());
+    if (editeur == nullptr)
+    {
+        XCloseDisplay (d);
+        std::cerr << "orvane_hote: pas d'editeur" << std::endl;
+        return 1;
+    }
+    editeur->setTopLeftPosition (0, 0);
+    editeur->addToDesktop (0);
+    editeur->setVisible (true);
+
+    bool montree = false;
+    while (! montree && juce::Time::getMillisecondCounterHiRes() - debut < attenteMaxMs)
+    {
+        attendre (1);
+        const auto maintenant = echantillons (d, editeur->getWidth(), editeur->getHeight());
+        size_t changes = 0;
+        for (size_t i = 0; i < juce::jmin (avant.size(), maintenant.size()); ++i)
+            changes += maintenant[i] != avant[i] ? 1u : 0u;
+        montree = changes * 4 >= avant.size() * 3;
+    }
+    const auto ouverture = juce::Time::getMillisecondCounterHiRes() - debut;
+    XCloseDisplay (d);
+    std::cout << "fenetre " << (montree ? juce::String (ouverture, 1) : juce::String ("echoue")) << std::endl;
+
+    instance->editorBeingDeleted (editeur.get());
+    editeur.reset();
+    return montree ? 0 : 1;
+   #endif
 }
 } // namespace hote

@@ -36,4 +36,11 @@ bool cliquer (int x, int y);
 // Windows; screenshots are taken while the audio plays, with xwd, or through
 // GDI as PNG or JPEG on Windows). Needs a display. Returns 0 when every event succeeded.
 int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evenement> evenements);
+
+// Times, in milliseconds, what a host waits for: making the first instance
+// of the process, and after `attente` seconds of its message loop, opening
+// the editor up to the moment its window shows on the screen (most of the
+// points sampled across it changed). Prints "creation <ms>" and
+// "fenetre <ms>". Needs a display; Linux only.
+int mesurerOuverture (const juce::File& bundle, double attente);
 } // namespace hote

@@ -13,6 +13,8 @@
 //        bleu:X:Y and autre:X:Y wait until that screen point shows, or stops showing, the accent blue)
 //   orvane_hote jouer <bundle> <secondes> [id=valeur ...] [--piste=nom]   (a tone in real time)
 //   orvane_hote tempsreel <bundle> [--editeur]   (heap and lock calls of the audio thread, see TempsReel.h)
+//   orvane_hote ouverture <bundle> [--attente=0]   (ms to make the first instance, then to show its window
+//       after that many seconds; needs a display, see bench/mesurer_creation.sh)
 //
 // To add a command, write a function taking Arguments and add it to the
 // table in main().
@@ -302,6 +304,11 @@ int jouer (const Arguments& a)
     return 0;
 }
 
+int ouverture (const Arguments& a)
+{
+    return mesurerOuverture (fichier (a.mot (0)), a.nombre ("attente", 0.0));
+}
+
 int tempsReel (const Arguments& a)
 {
     return essaiTempsReel (fichier (a.mot (0)), a.option ("editeur"), std::cout);
@@ -326,6 +333,7 @@ int main (int argc, char* argv[])
         { "impulsion", { impulsionFichier, 1, "impulsion <sortie.wav> [--canaux=1|2] [--frequence=Hz]" } },
         { "editeur", { editeur, 1, "editeur <bundle> [--secondes=S] [--capture=ecran.xwd] [--evenements=T@clic:X:Y,T@bleu:X:Y,T@autre:X:Y,T@fichier.xwd,...]" } },
         { "jouer", { jouer, 2, "jouer <bundle> <secondes> [id=valeur ...] [--piste=nom]" } },
+        { "ouverture", { ouverture, 1, "ouverture <bundle> [--attente=S]" } },
         { "tempsreel", { tempsReel, 1, "tempsreel <bundle> [--editeur]" } },
     };
 
