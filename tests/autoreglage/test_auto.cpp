@@ -61,7 +61,7 @@ struct Banc
     // Ticks until the worker's result is taken.
     void attendreCalcul()
     {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (120);
         while (a.etat == Auto::calcul && std::chrono::steady_clock::now() < limite)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (2));

@@ -13,6 +13,7 @@ export DISPLAY=:-1
 # Each instance joins the instance network. Keep it off the default ports,
 # where a leader may be running on this machine (its "regler" would change
 # the values checked here).
+# shellcheck source=../commun/ports_libres.sh
 . "$(dirname "$0")/../commun/ports_libres.sh"
 VELMORA_PORT_ESSAI=$(ports_libres)
 export VELMORA_PORT_ESSAI
@@ -37,7 +38,7 @@ bloc_etat() {
   local xml=$1 n=${2:-${#1}}
   n=$(( n & 0xffffffff ))
   printf 'VC2!'
-  printf "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $(((n >> 8) & 255)))\\x$(printf %02x $(((n >> 16) & 255)))\\x$(printf %02x $(((n >> 24) & 255)))"
+  printf '%b' "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $(((n >> 8) & 255)))\\x$(printf %02x $(((n >> 16) & 255)))\\x$(printf %02x $(((n >> 24) & 255)))"
   printf '%s\0' "$xml"
 }
 

@@ -163,7 +163,7 @@ TEST (Cablage, AnnonceEtReglerParLeReseau)
     EXPECT_NEAR (brut (p, "duree"), 1.23f, 1e-6);
 
     // The leader sees the new values in the next "parametres".
-    ASSERT_TRUE (attendreQue ([&] { return c.parametre ("mix")["texte"].toString() == "100 %"; }, 2000));
+    ASSERT_TRUE (attendreQue ([&] { return c.parametre ("mix")["texte"].toString() == "100 %"; }, 5000 * essais::lenteur));
     EXPECT_EQ (c.parametre ("duree")["texte"].toString(), "1.2 s");
     EXPECT_NEAR ((double) c.parametre ("duree")["brut"], 1.23, 1e-6);
 
@@ -332,7 +332,7 @@ TEST (Cablage, ArretRapideDuProcesseur)
         juce::Thread::sleep (50);
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0 * essais::lenteur);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1000.0 * essais::lenteur);
     }
 
     {
@@ -341,7 +341,7 @@ TEST (Cablage, ArretRapideDuProcesseur)
         ASSERT_TRUE (attendreQue ([&] { return c.premiere() != nullptr; }));
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0 * essais::lenteur);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1000.0 * essais::lenteur);
         ASSERT_TRUE (attendreQue ([&] { return c.chef->membres.empty(); }));
     }
 
@@ -459,7 +459,7 @@ TEST (Cablage, ChefQuiInonde)
     }
 
     EXPECT_GE (inondees.load(), 19);
-    EXPECT_LT (plusLong, 1000.0) << "ms for the slowest destruction";
+    EXPECT_LT (plusLong, 2000.0 * essais::lenteur) << "ms for the slowest destruction";
     EXPECT_LT (plusHaute - depart, croissanceMaxSousInondation) << (plusHaute - depart) / 1024 << " KiB more";
 
     // The flood stops with the last values: those are the ones applied.

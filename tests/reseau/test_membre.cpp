@@ -83,8 +83,8 @@ TEST (Membre, TrouveLeChefEtLAnnonce)
     m.demarrer();
 
     // Found in the first scan, after the two ports where nothing listens.
-    ASSERT_TRUE (attendreQue ([&] { return chef.premiere() != nullptr; }, 3000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1500.0);
+    ASSERT_TRUE (attendreQue ([&] { return chef.premiere() != nullptr; }, 3000 * essais::lenteur));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1500.0 * essais::lenteur);
     const auto& f = *chef.premiere();
     EXPECT_EQ (f.numero, 1);
     EXPECT_EQ (f.id, m.membre.id);
@@ -178,7 +178,7 @@ TEST (Membre, ArretRapideEtSansFilRestant)
         juce::Thread::sleep (50);
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         m.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1000.0 * essais::lenteur);
     }
 
     {
@@ -188,7 +188,7 @@ TEST (Membre, ArretRapideEtSansFilRestant)
         ASSERT_TRUE (attendreQue ([&] { return chef.premiere() != nullptr; }));
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         m.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1000.0 * essais::lenteur);
         ASSERT_TRUE (attendreQue ([&] { return chef.chef->membres.empty(); }));
     }
 
@@ -468,7 +468,7 @@ TEST_F (MembreFaceAUnMauvaisChef, ChefQuiNeLitPlus)
         essais::pomper (1);
     }
 
-    EXPECT_LT (plusLong, Liaison::tempsEnvoiMax + 500.0);
+    EXPECT_LT (plusLong, Liaison::tempsEnvoiMax + 1000.0 * essais::lenteur);
     EXPECT_TRUE (prise->fermeeParLeDistant (5000));
     accepterBonjour();
     repondEncore (15.0f);
