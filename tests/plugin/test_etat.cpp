@@ -8,15 +8,12 @@
 
 #include "plugin/ReverbeProcessor.h"
 #include "plugin/TexteEtat.h"
+#include "tests/commun/Reglage.h"
+
+using essais::regler;
 
 namespace
 {
-void regler (ReverbeProcessor& p, const char* id, float brut)
-{
-    auto* r = p.arbre.getParameter (id);
-    r->setValueNotifyingHost (r->convertTo0to1 (brut));
-}
-
 float brut (ReverbeProcessor& p, const char* id)
 {
     return p.arbre.getRawParameterValue (id)->load();

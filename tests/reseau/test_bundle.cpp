@@ -5,6 +5,7 @@
 
 #include "Outils.h"
 #include "reseau/Chef.h"
+#include "tests/commun/ChefEssai.h"
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -12,6 +13,7 @@
 
 using namespace velmora::reseau;
 using essais::attendreQue;
+using essais::parametre;
 
 namespace
 {
@@ -42,16 +44,6 @@ bool lancerHote (juce::ChildProcess& hote, int base, const juce::String& piste, 
     return hote.start (juce::StringArray { "/usr/bin/env", "DISPLAY=:7913", "VELMORA_PORT_ESSAI=" + juce::String (base),
                                            CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, juce::String (secondes), "--piste=" + piste });
    #endif
-}
-
-juce::var parametre (const Fiche& f, const char* id)
-{
-    if (auto* liste = f.parametres.getArray())
-        for (auto& p : *liste)
-            if (p["id"].toString() == id)
-                return p;
-
-    return {};
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "Outils.h"
 #include "reseau/Chef.h"
 #include "reseau/Membre.h"
+#include "tests/commun/ChefEssai.h"
 
 using namespace velmora::reseau;
 using essais::attendreQue;
@@ -49,23 +50,7 @@ struct MembreEssai
     Membre membre;
 };
 
-// A leader on one port that counts every change of its records.
-struct ChefEssai
-{
-    explicit ChefEssai (int port)
-    {
-        chef.surMembres = [this] { ++changements; };
-        ouvert = chef.beginWaitingForSocket (port, "127.0.0.1");
-    }
-
-    const Fiche* premiere() const { return chef.membres.empty() ? nullptr : &chef.membres.begin()->second; }
-    int numeroPremier() const { return premiere() != nullptr ? premiere()->numero : 0; }
-
-    Chef chef;
-    int changements = 0;
-    bool ouvert = false;
-};
-
+using essais::ChefEssai;
 } // namespace
 
 TEST (Membre, PortDeBase)
@@ -160,7 +145,7 @@ TEST (Membre, RegleretAutresMessages)
     const int n = chef.numeroPremier();
 
     auto envoyer = [&] (std::initializer_list<std::pair<const char*, juce::var>> paires) {
-        EXPECT_TRUE (chef.chef.envoyerA (n, creerObjet (paires)));
+        EXPECT_TRUE (chef.chef->envoyerA (n, creerObjet (paires)));
     };
 
     envoyer ({ { "type", "regler" }, { "parametre", "duree" }, { "valeur", 0.25 }, { "brut", 1.234 } });
@@ -175,7 +160,7 @@ TEST (Membre, RegleretAutresMessages)
     ASSERT_TRUE (attendreQue ([&] { return m.autres.size() == 1; }));
     EXPECT_EQ (m.appels, attendus);
     EXPECT_EQ (m.autres[0]["type"].toString(), "inconnu");
-    EXPECT_FALSE (chef.chef.envoyerA (n + 1, creerObjet ({ { "type", "bienvenue" } })));
+    EXPECT_FALSE (chef.chef->envoyerA (n + 1, creerObjet ({ { "type", "bienvenue" } })));
 }
 
 TEST (Membre, ArretRapideEtSansFilRestant)
@@ -204,7 +189,7 @@ TEST (Membre, ArretRapideEtSansFilRestant)
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         m.reset();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1000.0 * essais::lenteur);
-        ASSERT_TRUE (attendreQue ([&] { return chef.chef.membres.empty(); }));
+        ASSERT_TRUE (attendreQue ([&] { return chef.chef->membres.empty(); }));
     }
 
     essais::pomper (50);
@@ -491,21 +476,7 @@ TEST_F (MembreFaceAUnMauvaisChef, ChefQuiNeLitPlus)
 
 namespace
 {
-// Waits without running the message thread, as a host busy elsewhere would.
-bool attendreSansMessages (const std::function<bool()>& condition, int ms = 5000)
-{
-    const auto fin = juce::Time::getMillisecondCounterHiRes() + ms;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > fin)
-            return false;
-
-        juce::Thread::sleep (1);
-    }
-
-    return true;
-}
+using essais::attendreSansMessages;
 
 std::string reglerBrut (const std::string& parametre, int valeur)
 {
