@@ -233,6 +233,118 @@ bool capturer (const juce::File& fichier)
 } // namespace
 #endif
 
+std::unique_ptr<juce::AudioProcessorEditor> ouvrirFenetre (juce::AudioPluginInstance& instance)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editeur (instance.createEditorIfNeeded());
+    if (editeur == nullptr)
+        return editeur;
+    editeur->setTopLeftPosition (0, 0);
+    editeur->addToDesktop (0);
+    editeur->setVisible (true);
+    return editeur;
+}
+
+namespace
+{
+// Closed as a host's wrapper closes it: the instance told first.
+void fermerFenetre (juce::AudioPluginInstance& instance, std::unique_ptr<juce::AudioProcessorEditor>& editeur)
+{
+    instance.editorBeingDeleted (editeur.get());
+    editeur.reset();
+}
+
+// The host's audio thread: the demo phrase in a loop, in stereo, paced in
+// real time. Started by the constructor, stopped and joined by the destructor.
+class LectureTempsReel
+{
+public:
+    LectureTempsReel (juce::AudioPluginInstance& i, double f, int b)
+        : instance (i), frequence (f), bloc (b), fil ([this] { jouer(); })
+    {
+    }
+
+    ~LectureTempsReel()
+    {
+        fin = true;
+        fil.join();
+    }
+
+private:
+    void jouer()
+    {
+        const auto phrase = phraseDemo (frequence);
+        juce::AudioBuffer<float> tampon (2, bloc);
+        juce::MidiBuffer midi;
+        int position = 0;
+        auto echeance = std::chrono::steady_clock::now();
+        const auto duree = std::chrono::microseconds ((long long) (1.0e6 * bloc / frequence));
+        while (! fin.load())
+        {
+            for (int i = 0; i < bloc; ++i)
+            {
+                for (int c = 0; c < 2; ++c)
+                    tampon.setSample (c, i, phrase.getSample (juce::jmin (c, phrase.getNumChannels() - 1), position));
+                position = (position + 1) % phrase.getNumSamples();
+            }
+            instance.processBlock (tampon, midi);
+            echeance += duree;
+            std::this_thread::sleep_until (echeance);
+        }
+    }
+
+    juce::AudioPluginInstance& instance;
+    const double frequence;
+    const int bloc;
+    std::atomic<bool> fin { false };
+    std::thread fil;
+};
+
+// Performs one event and prints what it did; false when it failed.
+bool executer (const Evenement& e)
+{
+    bool ok = false;
+    switch (e.sorte)
+    {
+        case Evenement::clic:
+            ok = cliquer (e.x, e.y);
+            std::cout << "clic " << e.x << "," << e.y;
+            break;
+        case Evenement::capture:
+            ok = capturer (e.fichier);
+            std::cout << "capture " << e.fichier.getFullPathName();
+            break;
+        case Evenement::attenteBleu:
+        case Evenement::attenteAutre:
+            ok = attendreCouleur (e.x, e.y, e.sorte == Evenement::attenteBleu);
+            std::cout << (e.sorte == Evenement::attenteBleu ? "bleu " : "autre ") << e.x << "," << e.y;
+            break;
+    }
+    return ok;
+}
+
+// The events each at its time, then the messages dispatched up to
+// `secondes` after the start. 0 when every event succeeded.
+int jouerEvenements (std::vector<Evenement> evenements, double secondes)
+{
+    std::stable_sort (evenements.begin(), evenements.end(),
+                      [] (const Evenement& a, const Evenement& b) { return a.temps < b.temps; });
+    const auto debut = juce::Time::getMillisecondCounterHiRes();
+    const auto depuis = [&] { return (juce::Time::getMillisecondCounterHiRes() - debut) / 1000.0; };
+    int resultat = 0;
+    for (const auto& e : evenements)
+    {
+        if (e.temps > depuis())
+            attendre ((int) ((e.temps - depuis()) * 1000.0));
+        const bool ok = executer (e);
+        std::cout << " a " << juce::String (depuis(), 1) << " s" << (ok ? "" : " echoue") << std::endl;
+        resultat = ok ? resultat : 1;
+    }
+    if (secondes > depuis())
+        attendre ((int) ((secondes - depuis()) * 1000.0));
+    return resultat;
+}
+} // namespace
+
 int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evenement> evenements)
 {
     constexpr double frequence = 48000.0;
@@ -253,78 +365,20 @@ int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evene
     instance->setRateAndBufferSizeDetails (frequence, bloc);
     instance->prepareToPlay (frequence, bloc);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editeur (instance->createEditorIfNeeded());
+    auto editeur = ouvrirFenetre (*instance);
     if (editeur == nullptr)
     {
         std::cerr << "orvane_hote: pas d'editeur" << std::endl;
         return 1;
     }
-    editeur->setTopLeftPosition (0, 0);
-    editeur->addToDesktop (0);
-    editeur->setVisible (true);
     std::cout << "editeur " << editeur->getWidth() << "x" << editeur->getHeight() << std::endl;
 
-    // The host's audio thread: the demo phrase in a loop, paced in real time.
-    std::atomic<bool> fin { false };
-    std::thread audio ([&]
-    {
-        const auto phrase = phraseDemo (frequence);
-        juce::AudioBuffer<float> tampon (2, bloc);
-        juce::MidiBuffer midi;
-        int position = 0;
-        auto echeance = std::chrono::steady_clock::now();
-        const auto duree = std::chrono::microseconds ((long long) (1.0e6 * bloc / frequence));
-        while (! fin.load())
-        {
-            for (int i = 0; i < bloc; ++i)
-            {
-                for (int c = 0; c < 2; ++c)
-                    tampon.setSample (c, i, phrase.getSample (juce::jmin (c, phrase.getNumChannels() - 1), position));
-                position = (position + 1) % phrase.getNumSamples();
-            }
-            instance->processBlock (tampon, midi);
-            echeance += duree;
-            std::this_thread::sleep_until (echeance);
-        }
-    });
-
-    std::stable_sort (evenements.begin(), evenements.end(),
-                      [] (const Evenement& a, const Evenement& b) { return a.temps < b.temps; });
-    const auto debut = juce::Time::getMillisecondCounterHiRes();
-    const auto depuis = [&] { return (juce::Time::getMillisecondCounterHiRes() - debut) / 1000.0; };
     int resultat = 0;
-    for (const auto& e : evenements)
     {
-        if (e.temps > depuis())
-            attendre ((int) ((e.temps - depuis()) * 1000.0));
-        bool ok = false;
-        switch (e.sorte)
-        {
-            case Evenement::clic:
-                ok = cliquer (e.x, e.y);
-                std::cout << "clic " << e.x << "," << e.y;
-                break;
-            case Evenement::capture:
-                ok = capturer (e.fichier);
-                std::cout << "capture " << e.fichier.getFullPathName();
-                break;
-            case Evenement::attenteBleu:
-            case Evenement::attenteAutre:
-                ok = attendreCouleur (e.x, e.y, e.sorte == Evenement::attenteBleu);
-                std::cout << (e.sorte == Evenement::attenteBleu ? "bleu " : "autre ") << e.x << "," << e.y;
-                break;
-        }
-        std::cout << " a " << juce::String (depuis(), 1) << " s" << (ok ? "" : " echoue") << std::endl;
-        resultat = ok ? resultat : 1;
+        LectureTempsReel audio (*instance, frequence, bloc);
+        resultat = jouerEvenements (std::move (evenements), secondes);
     }
-    if (secondes > depuis())
-        attendre ((int) ((secondes - depuis()) * 1000.0));
-
-    fin = true;
-    audio.join();
-    // Closed as a host's wrapper closes it: the instance told first.
-    instance->editorBeingDeleted (editeur.get());
-    editeur.reset();
+    fermerFenetre (*instance, editeur);
     instance->releaseResources();
     return resultat;
 }
@@ -362,16 +416,13 @@ int mesurerOuverture (const juce::File& bundle, double attente)
     const auto avant = echantillons (d, 1000, 716);
 
     debut = juce::Time::getMillisecondCounterHiRes();
-    std::unique_ptr<juce::AudioProcessorEditor> editeur (instance->createEditorIfNeeded());
+    auto editeur = ouvrirFenetre (*instance);
     if (editeur == nullptr)
     {
         XCloseDisplay (d);
         std::cerr << "orvane_hote: pas d'editeur" << std::endl;
         return 1;
     }
-    editeur->setTopLeftPosition (0, 0);
-    editeur->addToDesktop (0);
-    editeur->setVisible (true);
 
     bool montree = false;
     while (! montree && juce::Time::getMillisecondCounterHiRes() - debut < attenteMaxMs)
@@ -387,8 +438,7 @@ int mesurerOuverture (const juce::File& bundle, double attente)
     XCloseDisplay (d);
     std::cout << "fenetre " << (montree ? juce::String (ouverture, 1) : juce::String ("echoue")) << std::endl;
 
-    instance->editorBeingDeleted (editeur.get());
-    editeur.reset();
+    fermerFenetre (*instance, editeur);
     return montree ? 0 : 1;
    #endif
 }

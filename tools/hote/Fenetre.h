@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace hote
 {
@@ -28,6 +28,10 @@ constexpr int attenteMaxMs = 60000;
 // a release sent to the deepest window there (the plug-in's own child window).
 // False without a display.
 bool cliquer (int x, int y);
+
+// The plug-in's editor in a top-level window at (0, 0) of the display,
+// shown; null when the plug-in has none.
+std::unique_ptr<juce::AudioProcessorEditor> ouvrirFenetre (juce::AudioPluginInstance& instance);
 
 // Opens the plug-in's editor in a top-level window at (0, 0) of the display
 // and plays the demo phrase through the plug-in in real time from an audio

@@ -74,12 +74,14 @@ public:
         evenements.fetch_add (1);
     }
 
-    // Dispatches messages until `n` more blocks are counted (at most 20 s).
+    // Dispatches messages until `n` more blocks are counted (at most
+    // attenteBlocsMs, in case the audio thread stalls).
     void laisserJouer (long long n)
     {
+        constexpr double attenteBlocsMs = 20000.0;
         const auto blocs = [this] { return bilan().blocs; };
         const auto but = blocs() + n;
-        const auto limite = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        const auto limite = juce::Time::getMillisecondCounterHiRes() + attenteBlocsMs;
         while (blocs() < but && juce::Time::getMillisecondCounterHiRes() < limite)
             attendre (5);
     }
@@ -167,6 +169,118 @@ juce::Array<float> valeurs (juce::AudioPluginInstance& instance)
         v.add (p->getValue());
     return v;
 }
+
+// The formats the plug-in is played in, one after the other in one instance.
+const Configuration configurations[] = {
+    { "mono_44100_512", 1, 44100.0, 512 },
+    { "stereo_44100_512", 2, 44100.0, 512 },
+    { "stereo_48000_64", 2, 48000.0, 64 },
+    { "stereo_96000_1024", 2, 96000.0, 1024 },
+    { "mono_22050_4096", 1, 22050.0, 4096 },
+};
+
+// The editor's first paint and timers settle before the audio starts.
+constexpr int installationFenetreMs = 500;
+// A change goes to the plug-in's audio side in the next block and to its
+// controller from JUCE's 60 Hz dispatcher, which may send it back once
+// more: the window around it stays open for a few of those periods.
+constexpr int retourReglageMs = 100;
+// The blocks played after each phase's actions, for what they set off.
+constexpr long long blocsApresPhase = 30;
+// The Auto button is at (788, 14, 196, 32) in the window, at (0, 0): the
+// click goes to its centre. Its analysis may take long on a loaded machine.
+constexpr int autoX = 886, autoY = 30;
+constexpr double attenteAutoMs = 90000.0;
+
+void preparer (juce::AudioPluginInstance& instance, const Configuration& conf)
+{
+    const auto disposition = conf.canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout bus;
+    bus.inputBuses.add (disposition);
+    bus.outputBuses.add (disposition);
+    instance.releaseResources();
+    instance.setBusesLayout (bus);
+    instance.setRateAndBufferSizeDetails (conf.frequence, conf.bloc);
+    instance.prepareToPlay (conf.frequence, conf.bloc);
+}
+
+// One configuration's run: the audio thread playing, the host's actions
+// in phases, each phase's counts printed on a line of its own.
+struct Passage
+{
+    juce::AudioPluginInstance& instance;
+    const Configuration& conf;
+    std::ostream& sortie;
+    FilAudio audio { instance, conf.canaux, conf.frequence, conf.bloc };
+    int reglages = 0; // the changes made in the current phase
+
+    void regler (const char* affectation)
+    {
+        audio.ouvrirReglage();
+        ++reglages;
+        juce::String erreur;
+        appliquerReglage (instance, affectation, erreur);
+        attendre (retourReglageMs);
+        audio.laisserJouer (2);
+        audio.fermerReglage();
+    }
+
+    template <typename Action>
+    void phase (const char* nom, Action&& action)
+    {
+        audio.laisserJouer (1);
+        const auto avant = audio.bilan();
+        reglages = 0;
+        action();
+        audio.laisserJouer (blocsApresPhase);
+        imprimer (sortie, juce::String (conf.nom) + " " + nom, audio.bilan() - avant, reglages);
+    }
+
+    void types()
+    {
+        for (const auto* t : { "type=Plate", "type=Hall", "type=Vocal", "type=Room" })
+        {
+            regler (t);
+            audio.laisserJouer (3);
+        }
+    }
+
+    void serieReglages()
+    {
+        for (const auto* r : { "duree=7.5", "taille=90", "synchro=1/16", "ducking=60", "toutwet=On",
+                               "largeur=20", "aigus=3000", "graves=400", "mix=80", "toutwet=Off",
+                               "synchro=Off", "predelai=120" })
+        {
+            regler (r);
+        }
+    }
+
+    // The state set back and forth, as a host's undo or preset recall does.
+    void etats (const juce::MemoryBlock& etatInitial)
+    {
+        const auto etatRegle = lireEtat (instance);
+        ecrireEtat (instance, etatInitial);
+        audio.laisserJouer (5);
+        ecrireEtat (instance, etatRegle);
+        audio.laisserJouer (5);
+        ecrireEtat (instance, etatInitial);
+    }
+
+    // Clicks Auto and plays until the host sees the parameters change.
+    bool autoreglage()
+    {
+        const auto avant = valeurs (instance);
+        cliquer (autoX, autoY);
+        const auto limite = juce::Time::getMillisecondCounterHiRes() + attenteAutoMs;
+        bool applique = false;
+        while (! applique && juce::Time::getMillisecondCounterHiRes() < limite)
+        {
+            audio.laisserJouer (10);
+            applique = valeurs (instance) != avant;
+        }
+        return applique;
+    }
+};
 } // namespace
 
 int essaiTempsReel (const juce::File& bundle, bool editeur, std::ostream& sortie)
@@ -176,14 +290,6 @@ int essaiTempsReel (const juce::File& bundle, bool editeur, std::ostream& sortie
         sortie << "comptage indisponible" << std::endl;
         return 3;
     }
-
-    const Configuration configurations[] = {
-        { "mono_44100_512", 1, 44100.0, 512 },
-        { "stereo_44100_512", 2, 44100.0, 512 },
-        { "stereo_48000_64", 2, 48000.0, 64 },
-        { "stereo_96000_1024", 2, 96000.0, 1024 },
-        { "mono_22050_4096", 1, 22050.0, 4096 },
-    };
 
     Hote hote (bundle);
     auto instance = hote.charge() ? hote.creerInstance (44100.0, 512) : nullptr;
@@ -199,97 +305,27 @@ int essaiTempsReel (const juce::File& bundle, bool editeur, std::ostream& sortie
     std::unique_ptr<juce::AudioProcessorEditor> fenetre;
     if (editeur)
     {
-        fenetre.reset (instance->createEditorIfNeeded());
+        fenetre = ouvrirFenetre (*instance);
         if (fenetre == nullptr)
         {
             sortie << "erreur pas d'editeur" << std::endl;
             return 1;
         }
-        fenetre->setTopLeftPosition (0, 0);
-        fenetre->addToDesktop (0);
-        fenetre->setVisible (true);
-        attendre (500);
+        attendre (installationFenetreMs);
     }
 
     const auto etatInitial = lireEtat (*instance);
     bool autoApplique = false;
     for (const auto& conf : configurations)
     {
-        const auto disposition = conf.canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout bus;
-        bus.inputBuses.add (disposition);
-        bus.outputBuses.add (disposition);
-        instance->releaseResources();
-        instance->setBusesLayout (bus);
-        instance->setRateAndBufferSizeDetails (conf.frequence, conf.bloc);
-        instance->prepareToPlay (conf.frequence, conf.bloc);
-
-        FilAudio audio (*instance, conf.canaux, conf.frequence, conf.bloc);
-        int reglages = 0; // the changes made in the current phase
-        // A change goes to the plug-in's audio side in the next block and to
-        // its controller from JUCE's 60 Hz dispatcher, which may send it back
-        // once more: the window stays open for a few of those periods.
-        const auto regler = [&] (const char* affectation)
-        {
-            audio.ouvrirReglage();
-            ++reglages;
-            juce::String erreur;
-            appliquerReglage (*instance, affectation, erreur);
-            attendre (100);
-            audio.laisserJouer (2);
-            audio.fermerReglage();
-        };
-        const auto phase = [&] (const char* nom, auto&& action)
-        {
-            audio.laisserJouer (1);
-            const auto avant = audio.bilan();
-            reglages = 0;
-            action();
-            audio.laisserJouer (30);
-            imprimer (sortie, juce::String (conf.nom) + " " + nom, audio.bilan() - avant, reglages);
-        };
-
-        phase ("lecture", [] {});
-        phase ("types", [&]
-        {
-            for (const auto* t : { "type=Plate", "type=Hall", "type=Vocal", "type=Room" })
-            {
-                regler (t);
-                audio.laisserJouer (3);
-            }
-        });
-        phase ("reglages", [&]
-        {
-            for (const auto* r : { "duree=7.5", "taille=90", "synchro=1/16", "ducking=60", "toutwet=On",
-                                   "largeur=20", "aigus=3000", "graves=400", "mix=80", "toutwet=Off",
-                                   "synchro=Off", "predelai=120" })
-            {
-                regler (r);
-            }
-        });
-        phase ("etat", [&]
-        {
-            const auto etatRegle = lireEtat (*instance);
-            ecrireEtat (*instance, etatInitial);
-            audio.laisserJouer (5);
-            ecrireEtat (*instance, etatRegle);
-            audio.laisserJouer (5);
-            ecrireEtat (*instance, etatInitial);
-        });
-
+        preparer (*instance, conf);
+        Passage p { *instance, conf, sortie };
+        p.phase ("lecture", [] {});
+        p.phase ("types", [&] { p.types(); });
+        p.phase ("reglages", [&] { p.serieReglages(); });
+        p.phase ("etat", [&] { p.etats (etatInitial); });
         if (editeur && conf.canaux == 2 && conf.bloc == 512)
-            phase ("auto", [&]
-            {
-                // The Auto button is at (788, 14, 196, 32) in the window, at (0, 0).
-                const auto avant = valeurs (*instance);
-                cliquer (886, 30);
-                const auto limite = juce::Time::getMillisecondCounterHiRes() + 90000.0;
-                while (! autoApplique && juce::Time::getMillisecondCounterHiRes() < limite)
-                {
-                    audio.laisserJouer (10);
-                    autoApplique = valeurs (*instance) != avant;
-                }
-            });
+            p.phase ("auto", [&] { autoApplique = p.autoreglage(); });
     }
 
     instance->releaseResources();
