@@ -13,8 +13,8 @@ set(ORVANE_JUCE_CORRIGE "${CMAKE_BINARY_DIR}/juce_corrige")
 # occur exactly once, in the text as the earlier ones left it. JUCE's files
 # have CRLF line ends: the copy has LF ones, so that texts of several lines
 # are written here as they read. The copy's includes of files beside JUCE's
-# are then pointed at JUCE's files (a CORRECTIF may point one at another copy by an
-# absolute path). With CIBLE, the copy is compiled for that target in place
+# are then pointed at JUCE's files (a CORRECTIF may point one at another
+# copy by an absolute path). With CIBLE, the copy is compiled for that target in place
 # of JUCE's file (a module file, which JUCE's CMake adds to every target that
 # links the module; the target's other uses of it are unchanged).
 function(orvane_copie_juce fichier)
@@ -483,6 +483,131 @@ static bool& inParameterChangedCallbackDuFil() noexcept
 ]==])
 endif()
 
+# The wrapper appends a section of its own to every state it saves (eight
+# zero bytes, a juce::ValueTree holding the bypass, the tree's size, then
+# "JUCEPrivateData"), and finds it again on load, on both of its load paths
+# (a host stream of known size, or one read to its end), from that size
+# alone: a damaged size sends the tree's reader outside the block, and a
+# damaged tree makes juce::ValueTree::readFromData allocate or loop as its
+# counts say. In the copy, a section whose size does not fit in the block
+# reads as if the block had none (the whole block goes to the processor,
+# whose own format bounds what it reads), and the tree is read within its
+# bytes, as the wrapper writes it: its type, then properties of counted
+# sizes, the bypass a number or a flag among them. Any other form leaves the
+# bypass as it is.
+set(_section_privee [==[
+    // The section as writeJucePrivateStateInformation writes it, read within
+    // its bytes. False, `bypass` untouched, for any other form.
+    static bool lireSectionPrivee (const void* data, int sizeInBytes, bool& bypass)
+    {
+        MemoryInputStream in (data, (size_t) sizeInBytes, false);
+
+        if (in.readString() != kJucePrivateDataIdentifier)
+            return false;
+
+        const auto nombre = in.readCompressedInt();
+
+        if (nombre < 0)
+            return false;
+
+        bool lu = false;
+
+        for (int i = 0; i < nombre; ++i)
+        {
+            const auto nom = in.readString();
+            const auto octets = in.readCompressedInt();
+
+            if (nom.isEmpty() || octets <= 0 || octets > in.getNumBytesRemaining())
+                return false;
+
+            if (nom == "Bypass")
+            {
+                MemoryInputStream valeur (static_cast<const char*> (data) + in.getPosition(), (size_t) octets, false);
+
+                switch (valeur.readByte())
+                {
+                    case 1:  lu = valeur.readInt() != 0; break;
+                    case 2:  lu = true; break;
+                    case 3:  lu = false; break;
+                    case 4:  lu = valeur.readDouble() != 0.0; break;
+                    case 6:  lu = valeur.readInt64() != 0; break;
+                    default: return false;
+                }
+            }
+
+            in.skipNextBytes (octets);
+        }
+
+        bypass = lu;
+        return true;
+    }
+
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+        {
+            if (comPluginInstance->getBypassParameter() != nullptr)
+            {
+                bool bypass = false;
+
+                if (lireSectionPrivee (data, sizeInBytes, bypass))
+                    setBypassed (bypass);
+            }
+        }
+    }
+]==])
+set(_section_trouvee [==[
+            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
+                          CharPointer_UTF8 (buffer + size));
+
+            if (magic == kJucePrivateDataIdentifier)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+            }
+]==])
+set(_section_bornee [==[
+            // Compared byte for byte: read as UTF-8, a damaged last byte
+            // could take the decoder past the block's end.
+            if (std::memcmp (buffer + size - jucePrivDataIdentifierSize, kJucePrivateDataIdentifier, jucePrivDataIdentifierSize) == 0)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+
+                // The section, its eight leading zero bytes, its size and its
+                // magic must all lie in the block; else there is none.
+                const auto cadre = (uint64) (2 * sizeof (uint64) + jucePrivDataIdentifierSize);
+
+                if (size >= cadre && privateDataSize <= size - cadre)
+                {
+                    size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                    if (privateDataSize > 0)
+                        setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                    size -= sizeof (uint64);
+                }
+            }
+]==])
+
 # The wrapper, compiled for the module from a copy on every platform: each of
 # its mends is one CORRECTIF of this call.
 #
@@ -500,6 +625,24 @@ orvane_copie_juce(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
   CORRECTIF "thread flag kept without allocating"
     "static thread_local bool inParameterChangedCallback = false;"
     "${_drapeau_du_fil}"
+  CORRECTIF "state section found byte for byte, within the block"
+    "${_section_trouvee}"
+    "${_section_bornee}"
+  CORRECTIF "state section's tree read within its bytes"
+    [==[
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+    {
+        if (pluginInstance->getBypassParameter() == nullptr)
+        {
+            if (comPluginInstance->getBypassParameter() != nullptr)
+            {
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+                setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));
+            }
+        }
+    }
+]==]
+    "${_section_privee}"
   CORRECTIF "blocks longer than prepared processed in pieces"
     [==[
     template <typename FloatType>
@@ -539,6 +682,9 @@ orvane_copie_juce(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
         ClientRemappedBuffer<FloatType> remappedBuffer { bufferMapper, data, offset, numSamples };
 ]==])
 unset(_drapeau_du_fil)
+unset(_section_privee)
+unset(_section_trouvee)
+unset(_section_bornee)
 orvane_copie_juce(juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
   CIBLE Orvane_VST3
   CORRECTIF "mended VST3 wrapper"
@@ -584,3 +730,34 @@ if(WIN32)
       "#include \"native/juce_win32_Windowing.cpp\""
       "#include \"${ORVANE_JUCE_CORRIGE}/juce_gui_basics/native/juce_win32_Windowing.cpp\"")
 endif()
+
+# The test host (tools/hote): JUCE 7.0.5's VST3 hosting hands a plug-in the
+# track name through IAttributeList::getString, whose size counts bytes, as
+# a count of characters to a copy that writes that many and then a
+# terminator: a name of 128 characters or more overruns the 128-character
+# buffer that a plug-in passes (a VST3 String128, as JUCE's own wrapper
+# does). The copy writes the characters that fit before the terminator,
+# never half of a surrogate pair.
+orvane_copie_juce(juce_audio_processors/format_types/juce_VST3PluginFormat.cpp
+  CORRECTIF "track name within the plug-in's buffer"
+    [==[
+                Steinberg::String str (props.name.toRawUTF8());
+                str.copyTo (string, 0, (Steinberg::int32) jmin (size, (Steinberg::uint32) std::numeric_limits<Steinberg::int32>::max()));
+]==]
+    [==[
+                const auto caracteres = (Steinberg::uint32) (size / sizeof (Vst::TChar));
+
+                if (caracteres == 0)
+                    return kResultFalse;
+
+                Steinberg::String str (props.name.toRawUTF8());
+                const auto n = str.copyTo (string, 0, (Steinberg::int32) jmin (caracteres - 1, (Steinberg::uint32) std::numeric_limits<Steinberg::int32>::max()));
+
+                if (n > 0 && string[n - 1] >= 0xd800 && string[n - 1] <= 0xdbff)
+                    string[n - 1] = 0;
+]==])
+orvane_copie_juce(juce_audio_processors/juce_audio_processors.cpp
+  CIBLE orvane_hote
+  CORRECTIF "mended VST3 hosting"
+    "#include \"format_types/juce_VST3PluginFormat.cpp\""
+    "#include \"${ORVANE_JUCE_CORRIGE}/juce_audio_processors/format_types/juce_VST3PluginFormat.cpp\"")

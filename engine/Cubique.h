@@ -29,7 +29,7 @@ inline double cubique (double y0, double y1, double y2, double y3, double t)
 // below nombre (a multiple of 4), ring k starting at R + k * pas. Done in
 // passes (floor and fraction, the four samples, the curve) so that the
 // arithmetic runs as vector code; reading one at a time gives the same bits.
-template <int maximum>
+template <std::size_t maximum>
 inline void lireCubiques (const float* R, int pas, int masque, const double* positions, int nombre, double* sorties)
 {
     static_assert (maximum % 4 == 0, "reads run in groups of 4");

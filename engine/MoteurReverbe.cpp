@@ -57,7 +57,7 @@ void MoteurReverbe::preparer (double sampleRate, int, int)
         anneauxPrecoces[c].assign ((std::size_t) E, 0.0f);
         for (int j = 0; j < 6; ++j)
         {
-            longueursDiffuseurs[c][j] = std::max (1L, std::lround (msDiffuseurs[c][j] / 1000 * frequence));
+            longueursDiffuseurs[c][j] = (int) std::max (1L, std::lround (msDiffuseurs[c][j] / 1000 * frequence));
             diffuseurs[c][j].assign ((std::size_t) longueursDiffuseurs[c][j], 0.0f);
         }
     }

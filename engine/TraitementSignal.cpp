@@ -475,28 +475,28 @@ struct MoteurReverbe::Course
 
         lisser (m.sec, m.secCible, kEch);
         lisser (m.mouille, m.mouilleCible, kEch);
-        const double sec = m.sec, mouille = m.mouille;
+        const double gainSec = m.sec, gainMouille = m.mouille;
 
         const double xL = gauche[ie];
         if constexpr (stereo)
         {
             const double xR = droite[ie];
             if (puissanceMouillee != nullptr)
-                puissanceMouillee[ie] = (float) (0.5 * (mouille * mouille) * (oL * oL + oR * oR));
+                puissanceMouillee[ie] = (float) (0.5 * (gainMouille * gainMouille) * (oL * oL + oR * oR));
             // Mix 0 leaves the buffer untouched, bit for bit.
-            if (! (mouille == 0 && sec == 1))
+            if (! (gainMouille == 0 && gainSec == 1))
             {
-                gauche[ie] = (float) (xL * sec + oL * mouille);
-                droite[ie] = (float) (xR * sec + oR * mouille);
+                gauche[ie] = (float) (xL * gainSec + oL * gainMouille);
+                droite[ie] = (float) (xR * gainSec + oR * gainMouille);
             }
         }
         else
         {
             const double om = (oL + oR) * 0.7071067811865476;
             if (puissanceMouillee != nullptr)
-                puissanceMouillee[ie] = (float) ((mouille * mouille) * (om * om));
-            if (! (mouille == 0 && sec == 1))
-                gauche[ie] = (float) (xL * sec + om * mouille);
+                puissanceMouillee[ie] = (float) ((gainMouille * gainMouille) * (om * om));
+            if (! (gainMouille == 0 && gainSec == 1))
+                gauche[ie] = (float) (xL * gainSec + om * gainMouille);
         }
     }
 
@@ -650,37 +650,37 @@ bool utiliserBoucle (Boucle b)
 void MoteurReverbe::traiterStereo (float* gauche, float* droite, int sampleCount, float* puissanceEntree,
                                    float* puissanceMouillee, float* duckingDb)
 {
+#if ORVANE_VERSIONS
     switch ((Boucle) boucleCourante())
     {
-#if ORVANE_VERSIONS
         case Boucle::avx512:
             Versions::stereoAvx512 (*this, gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
             return;
         case Boucle::avx2:
             Versions::stereoAvx2 (*this, gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
             return;
-#endif
-        default:
-            Versions::stereoBase (*this, gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
-            return;
+        case Boucle::base:
+            break;
     }
+#endif
+    Versions::stereoBase (*this, gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
 }
 
 void MoteurReverbe::traiterMono (float* canal, int sampleCount, float* puissanceEntree, float* puissanceMouillee,
                                  float* duckingDb)
 {
+#if ORVANE_VERSIONS
     switch ((Boucle) boucleCourante())
     {
-#if ORVANE_VERSIONS
         case Boucle::avx512:
             Versions::monoAvx512 (*this, canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
             return;
         case Boucle::avx2:
             Versions::monoAvx2 (*this, canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
             return;
-#endif
-        default:
-            Versions::monoBase (*this, canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
-            return;
+        case Boucle::base:
+            break;
     }
+#endif
+    Versions::monoBase (*this, canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
 }

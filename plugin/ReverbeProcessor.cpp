@@ -47,11 +47,12 @@ float arrondir (float valeur, float pas) noexcept
     return std::round (valeur / pas) * pas;
 }
 
-// The XML text of the block, as getXmlFromBinary would hand it to the
-// parser, is one that the parser can read safely.
+// The block is no larger than a state is, and its XML text, as
+// getXmlFromBinary would hand it to the parser, is one that the parser can
+// read safely.
 bool blocSur (const void* data, int taille)
 {
-    if (data == nullptr || taille <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+    if (data == nullptr || taille <= 8 || taille > tailleEtatMax || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
         return false;
     const auto longueur = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
     return longueur > 0

@@ -48,7 +48,7 @@ public:
         if (! declarationLisible())
             return false;
 
-        int profondeur = 0;
+        int profondeur = 0, elements = 0;
         while (i < texte.size())
         {
             const char c = texte[i];
@@ -87,7 +87,7 @@ public:
             }
             else
             {
-                if (++profondeur > profondeurEtatMax)
+                if (++profondeur > profondeurEtatMax || ++elements > elementsEtatMax)
                     return false;
                 bool vide = false;
                 if (! balise (vide))
@@ -177,7 +177,7 @@ private:
         ++i;
         if (! nom())
             return false;
-        for (;;)
+        for (int attributs = 0;; ++attributs)
         {
             const bool espace = espaces();
             if (i >= texte.size())
@@ -193,7 +193,7 @@ private:
                 vide = true;
                 return true;
             }
-            if (! espace || ! nom())
+            if (! espace || attributs == attributsElementMax || ! nom())
                 return false;
             espaces();
             if (i >= texte.size() || texte[i] != '=')

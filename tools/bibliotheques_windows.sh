@@ -104,5 +104,8 @@ cmake --build "$sources/libpng1.6/construction" --parallel "$(nproc)" --target i
 # rpcndr.h was read: the typedef is made unconditional.
 cp "$sources/libjpeg-turbo/jpegint.h" "$prefixe/include/"
 sed -i -e 's|^#ifndef __RPCNDR_H__.*|#if 1 /* always: JUCE names this typedef in its own namespace */|' "$prefixe/include/jconfig.h"
-! grep -q '__RPCNDR_H__' "$prefixe/include/jconfig.h"
+if grep -q '__RPCNDR_H__' "$prefixe/include/jconfig.h"; then
+  echo "jconfig.h: the guard of its boolean typedef was not found as expected" >&2
+  exit 1
+fi
 rm -rf "$sources"

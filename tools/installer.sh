@@ -31,7 +31,7 @@ rendre_demo() {
 if [ "${1:-}" = "--windows" ]; then
   bash "$racine/tools/dependances.sh" --windows
   construction="$racine/build-windows"
-  cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_BUILD_TYPE=Release --compile-no-warning-as-error \
+  cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-w64.cmake"
   cmake --build "$construction" --parallel "$(nproc)" --target Orvane_VST3 orvane_hote
 

@@ -20,7 +20,7 @@ bash "$racine/tools/dependances.sh" --windows
 bash "$racine/tools/bibliotheques_windows.sh" "$windows/mingw" --benchmark
 # Configured as tools/tester.sh does; the Windows tree finds the library now.
 cmake -S "$racine" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake -S "$racine" -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release --compile-no-warning-as-error \
+cmake -S "$racine" -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-w64.cmake" >/dev/null
 cmake --build "$linux" --parallel "$jobs" --target bench_moteur
 cmake --build "$windows" --parallel "$jobs" --target bench_moteur
@@ -65,6 +65,6 @@ resume() {
       printf "%-28s min %8.3f  médiane %8.3f  max %8.3f\n", nom, v[1], m, v[NR]
     }'
 }
-resume "Linux ($boucle_l)" '$1'
-resume "Windows sous Wine ($boucle_w)" '$2'
-resume "rapport Windows/Linux" '$2 / $1'
+resume "Linux ($boucle_l)" "\$1"
+resume "Windows sous Wine ($boucle_w)" "\$2"
+resume "rapport Windows/Linux" "\$2 / \$1"

@@ -28,6 +28,8 @@ esac
 jobs=${JOBS:-$(nproc)}
 
 bash "$racine/tools/dependances.sh" --ardour "${paquets[@]}"
+# The shell scripts' lint (settings in .shellcheckrc).
+find "$racine/tools" "$racine/tests" -name '*.sh' -print0 | xargs -0 shellcheck
 cmake -S "$racine" -B "$racine/$dossier" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${avertissements[@]}" \
   -DCMAKE_C_FLAGS="$drapeaux" -DCMAKE_CXX_FLAGS="$drapeaux" \
   -DCMAKE_EXE_LINKER_FLAGS="$drapeaux" -DCMAKE_SHARED_LINKER_FLAGS="$drapeaux" \
@@ -42,7 +44,7 @@ if [ "$dossier" = build ]; then
   # Cross-built with MinGW-w64; CTest runs its programs under Wine. Its
   # screenshot goes beside the Linux ones.
   bash "$racine/tools/dependances.sh" --windows
-  cmake -S "$racine" -B "$racine/build-windows" -G Ninja -DCMAKE_BUILD_TYPE=Release --compile-no-warning-as-error \
+  cmake -S "$racine" -B "$racine/build-windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-w64.cmake" -DORVANE_DOSSIER_CAPTURES="$racine/build/captures"
   cmake --build "$racine/build-windows" --parallel "$jobs"
   (cd "$racine/build-windows" && ctest --output-on-failure --parallel "$jobs" --timeout 600)

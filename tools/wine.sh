@@ -5,7 +5,8 @@
 # With DISPLAY set the program gets Wine's X11 driver (prefix "<folder>-x11");
 # without it Wine's null graphics driver, as a JUCE program needs a window
 # driver for its message loop even when it shows nothing. The program's CRLF
-# line ends reach the caller as LF. ORVANE_WINEDEBUG sets Wine's WINEDEBUG
+# line ends reach the caller as LF. A program ended by an unhandled exception
+# fails (its exit code is never 0). ORVANE_WINEDEBUG sets Wine's WINEDEBUG
 # (default -all; err+all shows Wine's own errors).
 set -uo pipefail
 dossier=${1:?prefix folder}
@@ -22,20 +23,36 @@ export WINEDEBUG=${ORVANE_WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
-if [ ! -f "$WINEPREFIX/.orvane-pret" ]; then
+# The prefix's mark holds the version of its settings: a prefix made with
+# older ones (or by an older copy of this script, whose mark is empty) is
+# given the present ones on its next use, without being made anew.
+reglages=2
+pret="$WINEPREFIX/.orvane-pret"
+if [ "$(cat "$pret" 2>/dev/null)" != "$reglages" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/.orvane-pret" ]; then
+    if [ "$(cat "$pret" 2>/dev/null)" != "$reglages" ]; then
       # Made headless whatever the driver chosen later.
-      DISPLAY= wine wineboot -i >/dev/null 2>&1
+      [ -f "$pret" ] || DISPLAY='' wine wineboot -i >/dev/null 2>&1
+      regler() {
+        wine reg add "$@" /f >/dev/null 2>&1 || { echo "wine.sh: could not set $* in $WINEPREFIX" >&2; exit 1; }
+      }
       # A crash must end the program, not open a dialog that waits forever.
-      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$pilote" /f >/dev/null 2>&1
+      regler 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+      # An unhandled exception starts no debugger: winedbg ends the program
+      # it attached to with code 0 once it has printed its report, so a crash
+      # outside the main thread looked like success. With no debugger to
+      # start, Wine ends the program with the exception's code
+      # (0xC0000005 for a page fault, seen here as 5). Run winedbg by hand
+      # for a backtrace.
+      regler 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d ''
+      regler 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1
+      regler 'HKCU\Software\Wine\Drivers' /v Graphics /d "$pilote"
       wineserver -w
-      touch "$WINEPREFIX/.orvane-pret"
+      echo "$reglages" > "$pret"
     fi
-  ) 9>"$WINEPREFIX.verrou"
+  ) 9>"$WINEPREFIX.verrou" || exit 1
 fi
 # The wineserver of this prefix, if one runs.
 serveur() {
@@ -71,9 +88,15 @@ erreurs=$(mktemp)
 wine "$@" 2>"$erreurs" | tr -d '\r'
 rc=${PIPESTATUS[0]}
 tr -d '\r' < "$erreurs" >&2
+# Wine's own report of an unhandled exception fails the run whatever the
+# code: an exception code whose low byte is 0 (Wine's unimplemented-function
+# exception, 0x80000100) would otherwise still read as success.
+if grep -qaE 'wine: (Unhandled |Call from .* to unimplemented function)' "$erreurs" && [ "$rc" -eq 0 ]; then
+  rc=1
+fi
 rm -f "$erreurs"
 [ "$rc" -eq 0 ] || echo "wine.sh: $(basename "$1") ended with code $rc" >&2
 # A Wine session belongs to one X display: the next program, which may be on
 # another private display, must find none left running.
 [ $pilote = x11 ] && wineserver -w
-exit $rc
+exit "$rc"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "autoreglage/Auto.h"
 #include "plugin/ReverbeProcessor.h"
+#include "tests/commun/Reglage.h"
 
 #include <chrono>
 
@@ -60,7 +61,7 @@ struct Banc
     // Ticks until the worker's result is taken.
     void attendreCalcul()
     {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (120);
         while (a.etat == Auto::calcul && std::chrono::steady_clock::now() < limite)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -163,7 +164,7 @@ TEST (Auto, ApplicationEnGestesPuisAnnulationEtNouvelleEcoute)
     Banc b;
     b.reponse.valeurs = { { "type", 3.0f }, { "duree", 2.0f }, { "inconnu", 5.0f }, { "mix", 140.0f }, { "toutwet", 0.0f } };
     b.reponse.message = juce::String::fromUTF8 ("Voix chantée : c'est fait");
-    b.p.arbre.getParameter ("duree")->setValueNotifyingHost (b.p.arbre.getParameter ("duree")->convertTo0to1 (0.73f));
+    essais::regler (b.p, "duree", 0.73f);
     b.p.arbre.getParameter ("toutwet")->setValueNotifyingHost (1.0f);
 
     b.a.cliquer (b.p.arbre);

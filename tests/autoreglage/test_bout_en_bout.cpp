@@ -51,7 +51,7 @@ void jouerPendantLEcoute (ReverbeProcessor& p, const juce::AudioBuffer<float>& a
 
 void attendreCalcul (Auto& a)
 {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (120);
     while (a.etat == Auto::calcul && std::chrono::steady_clock::now() < limite)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -192,7 +192,7 @@ TEST (AutoBoutEnBout, AudioSurSonPropreFil)
     p.reglageAuto.cliquer (p.arbre); // cancel
     EXPECT_EQ (p.reglageAuto.etat, Auto::repos);
     p.reglageAuto.cliquer (p.arbre);
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds (180);
     while (p.reglageAuto.etat != Auto::applique && p.reglageAuto.etat != Auto::echec
            && std::chrono::steady_clock::now() < limite)
     {

@@ -3,6 +3,8 @@
 #include "autoreglage/Instruments.h"
 #include "tests/autoreglage/Signaux.h"
 
+#include <random>
+
 using namespace velmora::autoreglage;
 
 namespace
@@ -168,4 +170,26 @@ TEST (Empreinte, SourcesSynthetiquesReconnues)
             << c.nom << ": grave " << f.grave << " medium " << f.medium << " aigu " << f.aigu << " tenue " << f.tenue
             << " attaque " << f.attaque << " simultaneite " << f.simultaneite << " aps " << f.attaquesParSeconde;
     }
+}
+
+// Each squared sample goes straight into its frame's entry, the second
+// channel on top of the first: rounding makes any other order differ in the
+// last bits, and on sparse stereo hits the level residues of the silent
+// frames carry that into the peak prominences by many dB (adding each
+// frame's squares in a local sum first gives 186.1 dB here).
+TEST (Empreinte, AttaqueDesCoupsEpars)
+{
+    // 45 frames of 221 samples at 44.1 kHz; independent noise on each channel
+    // in frames 2-3 and 30-31, digital silence elsewhere.
+    const int h = 221;
+    juce::AudioBuffer<float> coups (2, 45 * h);
+    coups.clear();
+    // minstd_rand's own values (1 .. 2^31 - 2): the same with every library.
+    std::minstd_rand gen (4);
+    for (int canal = 0; canal < 2; ++canal)
+        for (int trame : { 2, 3, 30, 31 })
+            for (int i = trame * h; i < (trame + 1) * h; ++i)
+                coups.setSample (canal, i, (float) (0.5 * ((double) gen() / 1073741823.5 - 1.0)));
+
+    EXPECT_NEAR (mesurerSon (coups, 44100).attaque, 160.055, 0.001);
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the test scripts that start instances of the plug-in.
 # ports_libres: prints a base whose six ports (base to base + 5) nobody
 # listens on at 127.0.0.1. The base is kept off the default ports, where a

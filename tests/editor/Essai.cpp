@@ -2,23 +2,8 @@
 
 #include "editor/Theme.h"
 
-namespace juce
-{
-// JUCE's own loop step (juce_events); plug-ins build without modal loops, so
-// runDispatchLoopUntil is not there.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace essai
 {
-void tourner (int millisecondes)
-{
-    const auto fin = juce::Time::getMillisecondCounter() + (juce::uint32) millisecondes;
-    while (juce::Time::getMillisecondCounter() < fin)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-}
-
 namespace
 {
 // The knob panel's card behind a component, as in the window.

@@ -8,6 +8,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "plugin/Parametres.h"
+#include "tests/commun/Attente.h"
+#include "tests/commun/Reglage.h"
 
 namespace essai
 {
@@ -37,11 +39,7 @@ struct Processeur : juce::AudioProcessor
     juce::RangedAudioParameter& parametre (const char* id) { return *arbre.getParameter (id); }
     float valeur (const char* id) { return arbre.getRawParameterValue (id)->load(); }
     // A change as the host makes it (automation).
-    void regler (const char* id, float plain)
-    {
-        auto& p = parametre (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (plain));
-    }
+    void regler (const char* id, float plain) { essais::regler (*this, id, plain); }
 
     juce::AudioProcessorValueTreeState arbre;
 };
@@ -78,9 +76,6 @@ inline void clic (juce::Component& c, juce::Point<float> p)
     c.mouseDown (souris (c, p));
     c.mouseUp (souris (c, p));
 }
-
-// Runs the message loop for a while (menu results arrive asynchronously).
-void tourner (int millisecondes);
 
 // The component drawn offscreen at its size on the knob panel's card, saved
 // as <nom>.png under the build folder.

@@ -34,6 +34,7 @@ done
 # bleu <capture> <x> <y>: the pixel is of the accent blue (not the grey of
 # the resting button, nor the dark texture, nor the light texts).
 bleu() {
+  # shellcheck disable=SC2046 # the pixel's three components, one argument each
   set -- $(xwdtopnm "$1.xwd" 2>/dev/null | pamcut -left "$2" -top "$3" -width 1 -height 1 | pnmtopnm -plain | tail -1)
   [ $# -eq 3 ] && [ $(($3 - $1)) -gt 60 ] && [ "$3" -gt 150 ]
 }

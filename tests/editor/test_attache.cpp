@@ -26,7 +26,7 @@ TEST (AttacheParametre, ChangementDUnAutreFilMontreAuReleve)
     // As host automation: the change made on another thread runs nothing of
     // the attachment there and posts nothing to the message thread.
     std::thread ([&] { proc.regler ("duree", 4.0f); }).join();
-    essai::tourner (50);
+    essais::pomper (50);
     EXPECT_EQ (vus.size(), 1u);
 
     attache.relire();

@@ -240,7 +240,7 @@ void fermerMenu (int resultat)
     auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
     ASSERT_NE (menu, nullptr);
     menu->exitModalState (resultat);
-    essai::tourner (50);
+    essais::pomper (50); // menu results arrive asynchronously
 }
 } // namespace
 

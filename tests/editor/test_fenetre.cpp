@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <malloc.h>
 #include <thread>
 
 #include "editor/Bouton.h"
@@ -14,18 +13,15 @@
 #include "editor/Synchro.h"
 #include "editor/Types.h"
 #include "plugin/ReverbeProcessor.h"
+#include "tests/commun/Allocations.h"
+#include "tests/commun/Reglage.h"
 
+using essais::regler;
 using velmora::autoreglage::Auto;
 
 namespace
 {
 juce::String utf8 (const char* t) { return juce::String::fromUTF8 (t); }
-
-void regler (ReverbeProcessor& p, const char* id, float valeurPlain)
-{
-    auto* par = p.arbre.getParameter (id);
-    par->setValueNotifyingHost (par->convertTo0to1 (valeurPlain));
-}
 
 // One block of a 220 Hz tone at -12 dBFS, continuing the phase.
 void jouer (ReverbeProcessor& p, juce::AudioBuffer<float>& bloc, double& phase)
@@ -585,24 +581,6 @@ TEST_F (Fenetre, Rendu)
     EXPECT_TRUE (png.writeImageToStream (hall, fichierHall));
 }
 
-namespace
-{
-// Bytes of the C heap in use.
-size_t tasUtilise()
-{
-   #if JUCE_WINDOWS
-    size_t total = 0;
-    _HEAPINFO bloc {};
-    while (_heapwalk (&bloc) == _HEAPOK)
-        if (bloc._useflag == _USEDENTRY)
-            total += bloc._size;
-    return total;
-   #else
-    return mallinfo2().uordblks;
-   #endif
-}
-} // namespace
-
 // Fifty openings and closings while another thread plays audio; two editors
 // of two instances at once share the palette.
 TEST_F (Fenetre, OuverturesRepeteesPendantLaLecture)
@@ -630,11 +608,11 @@ TEST_F (Fenetre, OuverturesRepeteesPendantLaLecture)
         static_cast<ReverbeEditor*> (e.get())->actualiser();
         e->createComponentSnapshot (e->getLocalBounds(), true, 1.0f);
         if (i == 0)
-            memoire = tasUtilise(); // after the caches' first fill
+            memoire = essais::tasUtilise(); // after the caches' first fill
         // Closed as a host's wrapper closes it: the processor told first.
         processeur.editorBeingDeleted (e.get());
     }
-    EXPECT_LT (tasUtilise(), memoire + 2 * 1024 * 1024);
+    EXPECT_LT (essais::tasUtilise(), memoire + 2 * 1024 * 1024);
     EXPECT_EQ (processeur.getActiveEditor(), nullptr);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), composants);
 

@@ -3,6 +3,8 @@
 #include "editor/Logo.h"
 #include "editor/Theme.h"
 
+#include <cmath>
+
 namespace
 {
 // True when some pixel of r differs from `fond`.
@@ -109,15 +111,44 @@ TEST (Logo, opacite)
     EXPECT_NEAR (max, 128, 2);
 }
 
-TEST (Logo, image)
+// On each palette's own background at a larger size: nothing drawn outside
+// the bounds the logo returns, the wordmark inked in the palette's text
+// colour (pixels it fully covers), the icon's gradient running from its lower
+// colour at the foot of the first bar towards its upper colour at that bar's
+// top. The pictures are kept for the eye.
+TEST (Logo, SurLesFondsDesDeuxPalettes)
 {
-    // For the eye: the logo large, on both palettes' backgrounds.
     for (auto* p : { &paletteSombre, &paletteClaire })
     {
-        const auto image = essai::dessiner (560, 100, p->couleurs[0], [p] (juce::Graphics& g)
+        SCOPED_TRACE (p == &paletteSombre ? "sombre" : "claire");
+        const auto fond = p->couleurs[0], texte = p->couleurs[36], bas = p->couleurs[37], haut = p->couleurs[38];
+        juce::Rectangle<float> bornes;
+        const auto image = essai::dessiner (560, 100, fond, [&] (juce::Graphics& g)
         {
-            dessinerLogo (g, { 20.0f, 50.0f }, 40.0f, p->couleurs[36], 1.0f, p->couleurs[37], p->couleurs[38]);
+            bornes = dessinerLogo (g, { 20.0f, 50.0f }, 40.0f, texte, 1.0f, bas, haut);
         });
         essai::enregistrer (image, p == &paletteSombre ? "logo_sombre" : "logo_clair");
+
+        const auto b = bornes.getSmallestIntegerContainer();
+        ASSERT_TRUE (image.getBounds().contains (b));
+        EXPECT_FALSE (dessine (image, { 0, 0, 560, b.getY() }, fond));
+        EXPECT_FALSE (dessine (image, { 0, b.getBottom(), 560, 100 }, fond));
+        EXPECT_FALSE (dessine (image, { 0, 0, b.getX(), 100 }, fond));
+        EXPECT_FALSE (dessine (image, { b.getRight(), 0, 560, 100 }, fond));
+
+        // The wordmark begins after the icon and its gap.
+        const int debutMot = (int) std::ceil (20.0f + 91.0f * echelleIcone (40.0f) + 0.35f * 40.0f);
+        int pleins = 0;
+        for (int y = b.getY(); y < b.getBottom(); ++y)
+            for (int x = debutMot; x < b.getRight(); ++x)
+                pleins += image.getPixelAt (x, y) == texte ? 1 : 0;
+        EXPECT_GT (pleins, 200);
+
+        // The first bar (design x 4.5..11.5, y 16..90) near its foot and its top.
+        const float s = echelleIcone (40.0f);
+        const auto ecran = [&] (float ux, float uy) { return image.getPixelAt ((int) (20.0f + (ux - 4.5f) * s), (int) (50.0f + (uy - 50.0f) * s)); };
+        const auto pied = ecran (8.0f, 86.0f), sommet = ecran (8.0f, 20.0f);
+        EXPECT_LT (essai::ecart (pied, bas), essai::ecart (pied, haut));
+        EXPECT_LT (essai::ecart (pied, bas), essai::ecart (sommet, bas));
     }
 }

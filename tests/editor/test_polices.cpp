@@ -118,8 +118,7 @@ TEST_F (Polices, PiluleTexteEtFleche)
     for (auto c : { Cas { 0, 6, 1, "pilule_off" }, Cas { 3, 5, 27, "pilule_1_32" }, Cas { 5, 5, 27, "pilule_1_8" } })
     {
         SCOPED_TRACE (c.nom);
-        auto& p = *processeur.arbre.getParameter ("synchro");
-        p.setValueNotifyingHost (p.convertTo0to1 ((float) c.choix));
+        essais::regler (processeur, "synchro", (float) c.choix);
         s->attache.relire();
         ASSERT_EQ (s->choix, c.choix);
         const auto image = pilule (*s, c.nom);
@@ -187,8 +186,7 @@ TEST_F (Polices, FlecheCommeCelleDeDejaVu)
     auto s = ReverbeEditor::creerSynchro (*processeur.arbre.getParameter ("synchro"));
     for (int choix : { 0, 1, 4 })
     {
-        auto& p = *processeur.arbre.getParameter ("synchro");
-        p.setValueNotifyingHost (p.convertTo0to1 ((float) choix));
+        essais::regler (processeur, "synchro", (float) choix);
         s->attache.relire();
         const auto image = pilule (*s, "pilule_" + juce::String (choix));
         const auto texte = "SYNC : " + (choix > 0 ? choixSynchro()[choix] : juce::String ("OFF"))
@@ -270,11 +268,7 @@ TEST_F (Polices, ToutTexteDessineEstDansSaPolice)
     Releve releve (image);
 
     processeur.prepareToPlay (48000.0, 480);
-    const auto regler = [&] (const char* id, float v)
-    {
-        auto& p = *processeur.arbre.getParameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (v));
-    };
+    const auto regler = [&] (const char* id, float v) { essais::regler (processeur, id, v); };
     juce::AudioBuffer<float> bloc (2, 480);
     juce::MidiBuffer midi;
     const auto jouer = [&] (int blocs)

@@ -12,12 +12,7 @@
 #include "editor/Prechauffage.h"
 #include "editor/ReverbeEditor.h"
 #include "plugin/ReverbeProcessor.h"
-
-namespace juce
-{
-// JUCE's own loop step (juce_events).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "tests/commun/Attente.h"
 
 namespace
 {
@@ -27,15 +22,7 @@ using velmora::editeur::toutEstPret;
 // loaded machine).
 bool attendrePret()
 {
-    const auto fin = juce::Time::getMillisecondCounter() + 60000;
-    while (! toutEstPret())
-    {
-        if (juce::Time::getMillisecondCounter() > fin)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (5);
-    }
-    return true;
+    return essais::attendreQue ([] { return toutEstPret(); }, 60000);
 }
 
 bool memesPixels (const juce::Image& a, const juce::Image& b)

@@ -89,7 +89,7 @@ double tempsDeDecroissance (const std::vector<std::vector<float>>& reponses, dou
             continue;
         if (db < -35)
             break;
-        const double t = i / fs;
+        const double t = (double) i / fs;
         sx += t;
         sy += db;
         sxx += t * t;

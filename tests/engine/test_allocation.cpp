@@ -2,28 +2,12 @@
 // type or size change rebuilds the delay geometry.
 #include <gtest/gtest.h>
 
+#include "tests/commun/Allocations.h"
 #include "tests/engine/SondeMoteur.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <optional>
 
-namespace
-{
-std::atomic<bool> compter { false };
-std::atomic<int> allocations { 0 };
-} // namespace
-
-void* operator new (std::size_t n)
-{
-    if (compter.load())
-        allocations.fetch_add (1);
-    if (void* p = std::malloc (n == 0 ? 1 : n))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+using essais::allocations;
 
 TEST (Allocation, TraiterNAlloueRien)
 {
@@ -34,7 +18,9 @@ TEST (Allocation, TraiterNAlloueRien)
     std::vector<float> g (512), d (512);
     std::vector<float> e (512), w (512), k (512);
     Reglages r;
-    compter = true;
+    allocations = 0;
+    std::optional<essais::Surveillance> surveillance;
+    surveillance.emplace();
     for (int bloc = 0; bloc < 400; ++bloc)
     {
         // Every setting moves, the type changes every 40 blocks.
@@ -54,6 +40,6 @@ TEST (Allocation, TraiterNAlloueRien)
         stereo.traiter (deux, 2, 512, r, e.data(), w.data(), k.data());
         mono.traiter (deux, 1, 512, r, nullptr, w.data(), nullptr);
     }
-    compter = false;
+    surveillance.reset();
     EXPECT_EQ (allocations.load(), 0);
 }

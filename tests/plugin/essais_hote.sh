@@ -13,6 +13,7 @@ export DISPLAY=:-1
 # Each instance joins the instance network. Keep it off the default ports,
 # where a leader may be running on this machine (its "regler" would change
 # the values checked here).
+# shellcheck source=../commun/ports_libres.sh
 . "$(dirname "$0")/../commun/ports_libres.sh"
 VELMORA_PORT_ESSAI=$(ports_libres)
 export VELMORA_PORT_ESSAI
@@ -37,7 +38,7 @@ bloc_etat() {
   local xml=$1 n=${2:-${#1}}
   n=$(( n & 0xffffffff ))
   printf 'VC2!'
-  printf "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $(((n >> 8) & 255)))\\x$(printf %02x $(((n >> 16) & 255)))\\x$(printf %02x $(((n >> 24) & 255)))"
+  printf '%b' "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $(((n >> 8) & 255)))\\x$(printf %02x $(((n >> 16) & 255)))\\x$(printf %02x $(((n >> 24) & 255)))"
   printf '%s\0' "$xml"
 }
 
@@ -146,12 +147,15 @@ etat)
   bloc_etat "ceci n'est pas du XML" >"$dossier/texte"
   bloc_etat "$(xml_etat AUTRE 4.0)" >"$dossier/racine"
   : >"$dossier/vide"
+  # Only the wrapper's own section, its size field far outside the block.
+  printf '\0\0\0\0\0\0\0\0\x08\0\0\xf0\xff\xff\xff\xffJUCEPrivateData' >"$dossier/section"
+  [ "$(stat -c %s "$dossier/section")" = 31 ] || echoue "bloc de section mal ecrit"
   # A self-referencing entity (the parser would expand it until the stack
   # overflows), and nesting deeper than a host thread's stack allows.
   bloc_etat '<?xml version="1.0" encoding="UTF-8"?> <!DOCTYPE ORVANE [<!ENTITY a "x&a;">]><ORVANE><PARAM id="mix" value="&a;"/></ORVANE>' >"$dossier/entite"
   profond=$(printf '<x>%.0s' $(seq 990))$(printf '</x>%.0s' $(seq 990))
   bloc_etat "$(xml_etat ORVANE 4.0 | sed "s|</ORVANE>|$profond</ORVANE>|")" >"$dossier/profond"
-  for f in court magie zero negatif texte racine vide entite profond; do
+  for f in court magie zero negatif texte racine vide entite profond section; do
     s=$("$hote" charger "$bundle" "$dossier/$f" type=Hall duree=3.5)
     attendre "$s" 'parametre 0 "Type" defaut="Plate" texte="Hall" label="" pas=4' \
       'parametre 1 "Decay" defaut="1.8" texte="3.5" label="s" pas=2147483647' \
@@ -173,6 +177,26 @@ etat)
       'parametre 1 "Decay" defaut="1.8" texte="3.5" label="s" pas=2147483647' \
       'parametre 9 "Mix" defaut="25" texte="60" label="%" pas=2147483647'
   done
+  ;;
+alterations)
+  # A saved state with every byte changed (four values each) and cut at
+  # every length, loaded one after another into one instance that has other
+  # values. The host survives them all ("fin"), no value leaves its range,
+  # and values other than the saved or the earlier ones come only from a
+  # change inside the processor's XML text or the wrapper's section (which
+  # holds the bypass).
+  "$hote" sauver "$bundle" "$dossier/etat" type=Vocal duree=4.2 predelai=33.3 mix=55 >/dev/null
+  s=$("$hote" alterer "$bundle" "$dossier/etat" type=Hall duree=3.5)
+  grep -qx fin <<<"$s" || { tail -5 <<<"$s" >&2; echoue "l'hote n'a pas survecu aux etats alteres"; }
+  grep -qE '^chargements [0-9]+ restaures [1-9][0-9]* inchanges [1-9][0-9]* autres [0-9]+ invalides 0$' <<<"$s" \
+    || { grep -E '^(chargements|invalide) ' <<<"$s" >&2; echoue "resultats des chargements"; }
+  taille=$(stat -c %s "$dossier/etat")
+  texte=$(od -An -tu4 -j4 -N4 "$dossier/etat" | tr -d ' ')
+  # The XML text, then its terminator, eight zero bytes, the section, its size and its magic.
+  awk -v texte_fin=$((8 + texte - 1)) -v section=$((8 + texte + 8)) -v section_fin=$((taille - 23)) '
+    $1 == "autre" && ($2 != "octet" || !(($3 >= 8 && $3 < texte_fin) || ($3 >= section && $3 < section_fin)))  { print; faux = 1 }
+    END { exit faux }' <<<"$s" >&2 || echoue "valeurs changees par un octet hors du texte et de la section"
+  grep -E '^chargements ' <<<"$s"
   ;;
 *)
   echoue "cas inconnu: $cas"

@@ -8,15 +8,12 @@
 
 #include "plugin/ReverbeProcessor.h"
 #include "plugin/TexteEtat.h"
+#include "tests/commun/Reglage.h"
+
+using essais::regler;
 
 namespace
 {
-void regler (ReverbeProcessor& p, const char* id, float brut)
-{
-    auto* r = p.arbre.getParameter (id);
-    r->setValueNotifyingHost (r->convertTo0to1 (brut));
-}
-
 float brut (ReverbeProcessor& p, const char* id)
 {
     return p.arbre.getRawParameterValue (id)->load();
@@ -243,7 +240,6 @@ TEST (Etat, ProfondeurReelle)
     };
     const Cas table[] = {
         { "mille elements a plat", xml ("ORVANE", "4.0", juce::String::repeatedString ("<x a=\"1\"/>", 1000)), true },
-        { "vingt mille elements a plat", xml ("ORVANE", "4.0", juce::String::repeatedString ("<x></x>", 20000)), true },
         { "commentaire de 1001 <", xml ("ORVANE", "4.0", "<!--" + juce::String::repeatedString ("<x>", 1001) + "-->"), true },
         { "CDATA de 2000 <", xml ("ORVANE", "4.0", "<![CDATA[" + juce::String::repeatedString ("<x>", 2000) + "]]>"), true },
         { "instruction de 2000 <", xml ("ORVANE", "4.0", "<?p " + juce::String::repeatedString ("<x>", 2000) + "?>"), true },
@@ -258,6 +254,47 @@ TEST (Etat, ProfondeurReelle)
     };
     for (const auto& c : table)
         verifierRestauration (bloc (c.texte), c.restaure, c.nom, true);
+}
+
+// A block is read only within bounds on its size and its element and
+// attribute counts, so that none takes long to restore; at each bound it
+// restores, one past it it is ignored.
+TEST (Etat, Bornes)
+{
+    // The root and three PARAMs, then `n` more elements.
+    const auto elements = [] (int n) { return xml ("ORVANE", "4.0", juce::String::repeatedString ("<x/>", n)); };
+    const auto attributs = [] (int n) {
+        juce::MemoryOutputStream y; // a juce::String would copy itself at each append
+        y << "<y";
+        for (int a = 0; a < n; ++a)
+            y << " a" << a << "=\"" << a << "\"";
+        return xml ("ORVANE", "4.0", y.toString() + "/>");
+    };
+    // A block of `taille` bytes in all, padded with a comment.
+    const auto taille = [] (int octets) {
+        const auto court = xml ("ORVANE", "4.0", "<!---->");
+        const auto remplissage = octets - 9 - (int) court.getNumBytesAsUTF8();
+        return xml ("ORVANE", "4.0", "<!--" + juce::String::repeatedString ("x", remplissage) + "-->");
+    };
+    struct Cas
+    {
+        std::string nom;
+        juce::String texte;
+        bool restaure;
+    };
+    const Cas table[] = {
+        { "elements jusqu'a la borne", elements (elementsEtatMax - 4), true },
+        { "un element de trop", elements (elementsEtatMax - 3), false },
+        { "vingt mille elements a plat", elements (20000), false },
+        { "attributs jusqu'a la borne", attributs (attributsElementMax), true },
+        { "un attribut de trop", attributs (attributsElementMax + 1), false },
+        { "cent mille attributs", attributs (100000), false },
+        { "taille maximale", taille (tailleEtatMax), true },
+        { "un octet de trop", taille (tailleEtatMax + 1), false },
+    };
+    ASSERT_EQ (bloc (taille (tailleEtatMax)).getSize(), (size_t) tailleEtatMax);
+    for (const auto& c : table)
+        verifierRestauration (bloc (c.texte), c.restaure, c.nom);
 }
 
 TEST (Etat, TexteEtatSur)

@@ -2,7 +2,7 @@
 
 // Helpers of the network tests: a peer written with plain POSIX sockets (so
 // that the bytes on the wire are checked by something that is not JUCE),
-// free port ranges, and waits that keep the message thread running.
+// free port ranges, and what the system says of this process.
 
 #include <functional>
 #include <memory>
@@ -11,11 +11,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace juce
-{
-// JUCE's own step of the Linux message loop (what its plug-in message thread runs).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "tests/commun/Attente.h"
 
 namespace essais
 {
@@ -26,13 +22,6 @@ constexpr int lenteur = 3;
 #else
 constexpr int lenteur = 1;
 #endif
-
-// Runs the message thread (this test's main thread) until the condition
-// holds or the time is up; returns the condition.
-bool attendreQue (const std::function<bool()>& condition, int ms = 5000);
-
-// Runs the message thread for this long.
-void pomper (int ms);
 
 // The first of six consecutive ports on which nothing listens, away from the
 // system's ephemeral range, reserved for this process (parallel test

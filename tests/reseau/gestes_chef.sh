@@ -53,6 +53,7 @@ echec=0
 # Every journal line about one parameter, as "<thread> <call> [<value>]".
 appels() { awk -v t="\"$1\"" '$1 == "journal" && $NF == t { print $3, $4, ($6 ~ /^[0-9.]+$/ ? $6 : "") }' "$travail/hote.log"; }
 for cas in "Mix 0.400000" "Type 1.000000"; do
+  # shellcheck disable=SC2086 # the name and the value, one argument each
   set -- $cas
   suite=$(appels "$1" | grep -v '^principal hote' | awk '{ print $2, $3 }' | paste -sd';')
   fils=$(appels "$1" | grep -v '^principal hote' | awk '{ print $1 }' | sort -u | paste -sd' ')

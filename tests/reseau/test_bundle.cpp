@@ -5,6 +5,7 @@
 
 #include "Outils.h"
 #include "reseau/Chef.h"
+#include "tests/commun/ChefEssai.h"
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -12,28 +13,37 @@
 
 using namespace velmora::reseau;
 using essais::attendreQue;
+using essais::parametre;
 
 namespace
 {
+const auto pisteJouee = juce::String::fromUTF8 ("Lead \xc3\xa9");
+
 // The member whose record has the track name the host reported ("piste" may
 // reach the leader just before "bonjour").
-const Fiche* membreJouant (const Chef& chef)
+const Fiche* membreJouant (const Chef& chef, const juce::String& piste = pisteJouee)
 {
     for (auto& [client, f] : chef.membres)
-        if (f.piste == juce::String::fromUTF8 ("Lead \xc3\xa9") && f.plugin.isNotEmpty())
+        if (f.piste == piste && f.plugin.isNotEmpty())
             return &f;
 
     return nullptr;
 }
 
-juce::var parametre (const Fiche& f, const char* id)
+// The test host playing the bundle for `secondes` on track `piste`, its
+// instance joining the leader on `base`.
+bool lancerHote (juce::ChildProcess& hote, int base, const juce::String& piste, int secondes)
 {
-    if (auto* liste = f.parametres.getArray())
-        for (auto& p : *liste)
-            if (p["id"].toString() == id)
-                return p;
-
-    return {};
+   #if JUCE_WINDOWS
+    // The host inherits this process's environment there.
+    SetEnvironmentVariableW (L"VELMORA_PORT_ESSAI", juce::String (base).toWideCharPointer());
+    return hote.start (juce::StringArray { CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, juce::String (secondes), "--piste=" + piste });
+   #else
+    // No window opens; without DISPLAY JUCE falls back to ":0", whatever X
+    // server happens to run there, so point it at a display that does not exist.
+    return hote.start (juce::StringArray { "/usr/bin/env", "DISPLAY=:7913", "VELMORA_PORT_ESSAI=" + juce::String (base),
+                                           CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, juce::String (secondes), "--piste=" + piste });
+   #endif
 }
 } // namespace
 
@@ -44,18 +54,7 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
     ASSERT_TRUE (chef.beginWaitingForSocket (base + 1, "127.0.0.1"));
 
     juce::ChildProcess hote;
-   #if JUCE_WINDOWS
-    // The host inherits this process's environment there.
-    SetEnvironmentVariableW (L"VELMORA_PORT_ESSAI", juce::String (base).toWideCharPointer());
-    ASSERT_TRUE (hote.start (juce::StringArray { CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, juce::String (6 * essais::lenteur),
-                                                 juce::String::fromUTF8 ("--piste=Lead \xc3\xa9") }));
-   #else
-    // No window opens; without DISPLAY JUCE falls back to ":0", whatever X
-    // server happens to run there, so point it at a display that does not exist.
-    ASSERT_TRUE (hote.start (juce::StringArray { "/usr/bin/env", "DISPLAY=:7913", "VELMORA_PORT_ESSAI=" + juce::String (base),
-                                                 CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, juce::String (6 * essais::lenteur),
-                                                 juce::String::fromUTF8 ("--piste=Lead \xc3\xa9") }));
-   #endif
+    ASSERT_TRUE (lancerHote (hote, base, pisteJouee, 6 * essais::lenteur));
 
     if (! attendreQue ([&] { return membreJouant (chef) != nullptr; }, 8000 * essais::lenteur))
     {
@@ -100,6 +99,34 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
     EXPECT_EQ (hote.getExitCode(), 0u) << sortie;
     EXPECT_TRUE (sortie.contains ("parametre 9 \"Mix\" defaut=\"25\" texte=\"60\" label=\"%\"")) << sortie;
     EXPECT_TRUE (sortie.contains ("parametre 0 \"Type\" defaut=\"Plate\" texte=\"Vocal\"")) << sortie;
+}
+
+// A track name far longer than the format's 128 characters (a terminator
+// included) reaches the module cut to what its buffer holds, and the host
+// plays on.
+TEST (Bundle, NomDePisteTropLong)
+{
+    const int base = essais::plageLibre();
+    Chef chef;
+    ASSERT_TRUE (chef.beginWaitingForSocket (base + 1, "127.0.0.1"));
+
+    const auto nom = juce::String::repeatedString ("0123456789", 100);
+    juce::ChildProcess hote;
+    ASSERT_TRUE (lancerHote (hote, base, nom, 2 * essais::lenteur));
+
+    const auto garde = nom.substring (0, 127);
+    const bool recu = attendreQue ([&] { return membreJouant (chef, garde) != nullptr; }, 8000 * essais::lenteur);
+    juce::String pistes;
+    for (auto& [client, f] : chef.membres)
+        pistes << f.piste.length() << " \"" << f.piste << "\"\n";
+    if (! recu)
+        hote.kill();
+    EXPECT_TRUE (recu) << "tracks:\n" << pistes;
+
+    ASSERT_TRUE (attendreQue ([&] { return ! hote.isRunning(); }, 15000 * essais::lenteur));
+    const auto sortie = hote.readAllProcessOutput();
+    EXPECT_EQ (hote.getExitCode(), 0u) << sortie;
+    EXPECT_TRUE (sortie.contains ("parametre 9 \"Mix\"")) << sortie;
 }
 
 // The console leader with one argument; on Linux pointed at a display that

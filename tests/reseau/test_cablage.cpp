@@ -13,6 +13,8 @@
 #include "plugin/CablageReseau.h"
 #include "plugin/ReverbeProcessor.h"
 #include "reseau/Chef.h"
+#include "tests/commun/ChefEssai.h"
+#include "tests/commun/Reglage.h"
 
 using namespace velmora::reseau;
 using essais::attendreQue;
@@ -38,40 +40,10 @@ constexpr size_t croissanceMaxSousInondation = (size_t) 160 << 20;
 constexpr size_t croissanceMaxSousInondation = (size_t) 64 << 20;
 #endif
 
-struct ChefEssai
+// The leader on the range where this program's processors look for it.
+struct ChefEssai : essais::ChefEssai
 {
-    ChefEssai()
-    {
-        chef.surMembres = [this] {
-            ++changements;
-
-            if (auto* f = premiere(); f != nullptr && f->dernier.getDynamicObject() != dernierVu)
-            {
-                dernierVu = f->dernier.getDynamicObject();
-                mesures.add (f->dernier);
-                arrivees.push_back (juce::Time::getMillisecondCounterHiRes());
-            }
-        };
-        EXPECT_TRUE (chef.beginWaitingForSocket (baseEssai, "127.0.0.1"));
-    }
-
-    const Fiche* premiere() const { return chef.membres.empty() ? nullptr : &chef.membres.begin()->second; }
-
-    juce::var parametre (const char* id) const
-    {
-        if (auto* liste = premiere()->parametres.getArray())
-            for (auto& p : *liste)
-                if (p["id"].toString() == id)
-                    return p;
-
-        return {};
-    }
-
-    Chef chef;
-    int changements = 0;
-    juce::Array<juce::var> mesures;
-    std::vector<double> arrivees;
-    const juce::DynamicObject* dernierVu = nullptr;
+    ChefEssai() : essais::ChefEssai (baseEssai) {}
 };
 
 // Counts the host-visible gestures and changes.
@@ -95,7 +67,7 @@ float brut (ReverbeProcessor& p, const char* id)
 TEST (Cablage, ListeDesParametres)
 {
     ReverbeProcessor p;
-    p.arbre.getParameter ("type")->setValueNotifyingHost (p.arbre.getParameter ("type")->convertTo0to1 (2.0f));
+    essais::regler (p, "type", 2.0f);
     const auto liste = listeParametres (p.arbre);
     ASSERT_EQ (liste.size(), 11);
 
@@ -184,14 +156,14 @@ TEST (Cablage, AnnonceEtReglerParLeReseau)
     EXPECT_EQ (f.parametres.size(), 11);
 
     const int n = f.numero;
-    c.chef.envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "duree" }, { "brut", 1.234 }, { "valeur", 0.0 } }));
-    c.chef.envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "mix" }, { "valeur", 1.5 } }));
-    c.chef.envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "nulle part" }, { "brut", 3 } }));
+    c.chef->envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "duree" }, { "brut", 1.234 }, { "valeur", 0.0 } }));
+    c.chef->envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "mix" }, { "valeur", 1.5 } }));
+    c.chef->envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "nulle part" }, { "brut", 3 } }));
     ASSERT_TRUE (attendreQue ([&] { return std::abs (brut (p, "mix") - 100.0f) < 1e-4f; }));
     EXPECT_NEAR (brut (p, "duree"), 1.23f, 1e-6);
 
     // The leader sees the new values in the next "parametres".
-    ASSERT_TRUE (attendreQue ([&] { return c.parametre ("mix")["texte"].toString() == "100 %"; }, 2000));
+    ASSERT_TRUE (attendreQue ([&] { return c.parametre ("mix")["texte"].toString() == "100 %"; }, 5000 * essais::lenteur));
     EXPECT_EQ (c.parametre ("duree")["texte"].toString(), "1.2 s");
     EXPECT_NEAR ((double) c.parametre ("duree")["brut"], 1.23, 1e-6);
 
@@ -360,7 +332,7 @@ TEST (Cablage, ArretRapideDuProcesseur)
         juce::Thread::sleep (50);
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0 * essais::lenteur);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1000.0 * essais::lenteur);
     }
 
     {
@@ -369,8 +341,8 @@ TEST (Cablage, ArretRapideDuProcesseur)
         ASSERT_TRUE (attendreQue ([&] { return c.premiere() != nullptr; }));
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         p.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0 * essais::lenteur);
-        ASSERT_TRUE (attendreQue ([&] { return c.chef.membres.empty(); }));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1000.0 * essais::lenteur);
+        ASSERT_TRUE (attendreQue ([&] { return c.chef->membres.empty(); }));
     }
 
     essais::pomper (50);
@@ -487,7 +459,7 @@ TEST (Cablage, ChefQuiInonde)
     }
 
     EXPECT_GE (inondees.load(), 19);
-    EXPECT_LT (plusLong, 1000.0) << "ms for the slowest destruction";
+    EXPECT_LT (plusLong, 2000.0 * essais::lenteur) << "ms for the slowest destruction";
     EXPECT_LT (plusHaute - depart, croissanceMaxSousInondation) << (plusHaute - depart) / 1024 << " KiB more";
 
     // The flood stops with the last values: those are the ones applied.

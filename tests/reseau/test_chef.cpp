@@ -2,20 +2,15 @@
 
 #include "Outils.h"
 #include "reseau/Chef.h"
+#include "tests/commun/ChefEssai.h"
 
 using namespace velmora::reseau;
 using essais::attendreQue;
 
 namespace
 {
-struct ChefEssai
+struct ChefEssai : essais::ChefEssai
 {
-    ChefEssai()
-    {
-        chef->surMembres = [this] { ++changements; };
-        EXPECT_TRUE (chef->beginWaitingForSocket (0, "127.0.0.1"));
-    }
-
     // A plain-socket member, once the leader's "bienvenue" has arrived.
     std::unique_ptr<essais::Prise> membre()
     {
@@ -24,24 +19,6 @@ struct ChefEssai
         EXPECT_TRUE (attendreQue ([&] { recu += p->lire (29 - recu.size(), 1); return recu.size() == 29; }));
         return p;
     }
-
-    const Fiche* fiche (int numero) const
-    {
-        for (auto& [client, f] : chef->membres)
-            if (f.numero == numero)
-                return &f;
-
-        return nullptr;
-    }
-
-    size_t nombreClients()
-    {
-        const std::lock_guard<std::mutex> l (chef->verrouClients);
-        return chef->clients.size();
-    }
-
-    std::unique_ptr<Chef> chef = std::make_unique<Chef>();
-    int changements = 0;
 };
 
 const std::string bonjour = "{\"type\": \"bonjour\", \"id\": \"0123456789abcdef0123456789abcdef\", \"plugin\": \"Orvane\", "

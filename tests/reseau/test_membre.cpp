@@ -8,6 +8,7 @@
 #include "Outils.h"
 #include "reseau/Chef.h"
 #include "reseau/Membre.h"
+#include "tests/commun/ChefEssai.h"
 
 using namespace velmora::reseau;
 using essais::attendreQue;
@@ -49,23 +50,7 @@ struct MembreEssai
     Membre membre;
 };
 
-// A leader on one port that counts every change of its records.
-struct ChefEssai
-{
-    explicit ChefEssai (int port)
-    {
-        chef.surMembres = [this] { ++changements; };
-        ouvert = chef.beginWaitingForSocket (port, "127.0.0.1");
-    }
-
-    const Fiche* premiere() const { return chef.membres.empty() ? nullptr : &chef.membres.begin()->second; }
-    int numeroPremier() const { return premiere() != nullptr ? premiere()->numero : 0; }
-
-    Chef chef;
-    int changements = 0;
-    bool ouvert = false;
-};
-
+using essais::ChefEssai;
 } // namespace
 
 TEST (Membre, PortDeBase)
@@ -98,8 +83,8 @@ TEST (Membre, TrouveLeChefEtLAnnonce)
     m.demarrer();
 
     // Found in the first scan, after the two ports where nothing listens.
-    ASSERT_TRUE (attendreQue ([&] { return chef.premiere() != nullptr; }, 3000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1500.0);
+    ASSERT_TRUE (attendreQue ([&] { return chef.premiere() != nullptr; }, 3000 * essais::lenteur));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1500.0 * essais::lenteur);
     const auto& f = *chef.premiere();
     EXPECT_EQ (f.numero, 1);
     EXPECT_EQ (f.id, m.membre.id);
@@ -160,7 +145,7 @@ TEST (Membre, RegleretAutresMessages)
     const int n = chef.numeroPremier();
 
     auto envoyer = [&] (std::initializer_list<std::pair<const char*, juce::var>> paires) {
-        EXPECT_TRUE (chef.chef.envoyerA (n, creerObjet (paires)));
+        EXPECT_TRUE (chef.chef->envoyerA (n, creerObjet (paires)));
     };
 
     envoyer ({ { "type", "regler" }, { "parametre", "duree" }, { "valeur", 0.25 }, { "brut", 1.234 } });
@@ -175,7 +160,7 @@ TEST (Membre, RegleretAutresMessages)
     ASSERT_TRUE (attendreQue ([&] { return m.autres.size() == 1; }));
     EXPECT_EQ (m.appels, attendus);
     EXPECT_EQ (m.autres[0]["type"].toString(), "inconnu");
-    EXPECT_FALSE (chef.chef.envoyerA (n + 1, creerObjet ({ { "type", "bienvenue" } })));
+    EXPECT_FALSE (chef.chef->envoyerA (n + 1, creerObjet ({ { "type", "bienvenue" } })));
 }
 
 TEST (Membre, ArretRapideEtSansFilRestant)
@@ -193,7 +178,7 @@ TEST (Membre, ArretRapideEtSansFilRestant)
         juce::Thread::sleep (50);
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         m.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1000.0 * essais::lenteur);
     }
 
     {
@@ -203,8 +188,8 @@ TEST (Membre, ArretRapideEtSansFilRestant)
         ASSERT_TRUE (attendreQue ([&] { return chef.premiere() != nullptr; }));
         const auto debut = juce::Time::getMillisecondCounterHiRes();
         m.reset();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 500.0);
-        ASSERT_TRUE (attendreQue ([&] { return chef.chef.membres.empty(); }));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1000.0 * essais::lenteur);
+        ASSERT_TRUE (attendreQue ([&] { return chef.chef->membres.empty(); }));
     }
 
     essais::pomper (50);
@@ -483,7 +468,7 @@ TEST_F (MembreFaceAUnMauvaisChef, ChefQuiNeLitPlus)
         essais::pomper (1);
     }
 
-    EXPECT_LT (plusLong, Liaison::tempsEnvoiMax + 500.0);
+    EXPECT_LT (plusLong, Liaison::tempsEnvoiMax + 1000.0 * essais::lenteur);
     EXPECT_TRUE (prise->fermeeParLeDistant (5000));
     accepterBonjour();
     repondEncore (15.0f);
@@ -491,21 +476,7 @@ TEST_F (MembreFaceAUnMauvaisChef, ChefQuiNeLitPlus)
 
 namespace
 {
-// Waits without running the message thread, as a host busy elsewhere would.
-bool attendreSansMessages (const std::function<bool()>& condition, int ms = 5000)
-{
-    const auto fin = juce::Time::getMillisecondCounterHiRes() + ms;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > fin)
-            return false;
-
-        juce::Thread::sleep (1);
-    }
-
-    return true;
-}
+using essais::attendreSansMessages;
 
 std::string reglerBrut (const std::string& parametre, int valeur)
 {

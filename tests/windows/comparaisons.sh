@@ -25,6 +25,7 @@ done
 # Headless for both hosts (the Windows one gets Wine's null driver), and off
 # the default ports.
 export DISPLAY=:-1
+# shellcheck source=../commun/ports_libres.sh
 . "$(dirname "$0")/../commun/ports_libres.sh"
 base=$(ports_libres)
 export VELMORA_PORT_ESSAI=$base
@@ -44,8 +45,8 @@ rendu)
   "$hote_l" impulsion stereo.wav --canaux=2 >/dev/null || exit 1
   for type in Room Plate Hall Vocal; do
     for entree in phrase mono stereo; do
-      reglages=(type=$type mix=35)
-      [ $entree = stereo ] && reglages=(type=$type duree=3.5 synchro=1/16 toutwet=On --tempo=120)
+      reglages=("type=$type" mix=35)
+      [ $entree = stereo ] && reglages=("type=$type" duree=3.5 synchro=1/16 toutwet=On --tempo=120)
       "$hote_l" rendre "$bundle_l" $entree.wav l.wav "${reglages[@]}" --flottant >/dev/null || echoue "rendu Linux $type $entree"
       "$hote_w" rendre "$bundle_w" $entree.wav w.wav "${reglages[@]}" --flottant >/dev/null || echoue "rendu Windows $type $entree"
       if cmp -s l.wav w.wav; then

@@ -28,5 +28,5 @@ for dll in $imports; do
   fi
 done
 [ -n "$imports" ] || { echo "aucune table d'imports lue"; echec=1; }
-[ $echec -eq 0 ] && echo "exports : $exports; imports : $(echo $imports)"
+[ $echec -eq 0 ] && echo "exports : $exports; imports : ${imports//$'\n'/ }"
 exit $echec

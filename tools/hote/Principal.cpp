@@ -6,6 +6,8 @@
 //       (--flottant: the output as 32-bit float samples, else 24-bit)
 //   orvane_hote sauver <bundle> <fichier> [id=valeur ...]
 //   orvane_hote charger <bundle> <fichier> [id=valeur ...]   (settings applied before the state)
+//   orvane_hote alterer <bundle> <fichier> [id=valeur ...]
+//       (every one-byte change and every truncation of the state, loaded one after another, see alterer)
 //   orvane_hote demo <sortie.wav> [--frequence=44100]
 //   orvane_hote impulsion <sortie.wav> [--canaux=2] [--frequence=44100]
 //   orvane_hote editeur <bundle> [--secondes=4] [--capture=ecran.xwd] [--evenements=1@clic:886:30,2@bleu:826:40,8@ecran2.xwd]
@@ -19,6 +21,7 @@
 // To add a command, write a function taking Arguments and add it to the
 // table in main().
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -195,6 +198,87 @@ int charger (const Arguments& a)
     return 0;
 }
 
+// The values of the instance's host parameters, normalised.
+std::vector<float> valeurs (juce::AudioPluginInstance& instance)
+{
+    std::vector<float> v;
+    for (auto* p : instance.getParameters())
+        v.push_back (p->getValue());
+    return v;
+}
+
+// Loads, into one instance, every copy of a saved state with one byte
+// changed (four values at each offset) and every truncation of it, each
+// after the state the instance had with the settings given. Each load must
+// leave the values of the settings ("inchange"), the saved ones
+// ("restaure"), or others within range ("autre", printed with the change).
+// A value out of range is "invalide". The last line, "fin", is printed only
+// by a host that survived them all.
+int alterer (const Arguments& a)
+{
+    juce::MemoryBlock sauve;
+    if (! fichier (a.mot (1)).loadFileAsData (sauve) || sauve.isEmpty())
+        return echec ("etat illisible : " + a.mot (1));
+
+    Session s (a.mot (0), a.reglages);
+    if (! s.ok())
+        return echec (s.erreur);
+    auto& instance = *s.instance;
+
+    const auto depart = lireEtat (instance);
+    const auto valeursDepart = valeurs (instance);
+    ecrireEtat (instance, sauve);
+    const auto valeursSauvees = valeurs (instance);
+    ecrireEtat (instance, depart);
+    if (valeurs (instance) != valeursDepart || valeursSauvees == valeursDepart)
+        return echec ("l'etat de depart et l'etat sauve doivent se restaurer et differer");
+
+    int chargements = 0, restaures = 0, inchanges = 0, autres = 0, invalides = 0;
+    auto essayer = [&] (const juce::MemoryBlock& variante, const juce::String& quoi) {
+        if (valeurs (instance) != valeursDepart)
+            ecrireEtat (instance, depart);
+        ecrireEtat (instance, variante);
+        ++chargements;
+        const auto v = valeurs (instance);
+        if (std::any_of (v.begin(), v.end(), [] (float x) { return ! (x >= 0.0f && x <= 1.0f); }))
+        {
+            ++invalides;
+            std::cout << "invalide " << quoi << "\n";
+        }
+        else if (v == valeursSauvees)
+            ++restaures;
+        else if (v == valeursDepart)
+            ++inchanges;
+        else
+        {
+            ++autres;
+            std::cout << "autre " << quoi << "\n";
+        }
+    };
+
+    const auto* octets = static_cast<const juce::uint8*> (sauve.getData());
+    for (size_t i = 0; i < sauve.getSize(); ++i)
+    {
+        const auto b = octets[i];
+        juce::Array<int> nouveaux;
+        for (const int n : { b ^ 0x01, b ^ 0x80, 0x00, 0xFF })
+            if (n != b)
+                nouveaux.addIfNotAlreadyThere (n);
+        for (const auto n : nouveaux)
+        {
+            auto variante = sauve;
+            static_cast<juce::uint8*> (variante.getData())[i] = (juce::uint8) n;
+            essayer (variante, "octet " + juce::String ((int) i) + " " + juce::String (n));
+        }
+    }
+    for (size_t longueur = 0; longueur < sauve.getSize(); ++longueur)
+        essayer (juce::MemoryBlock (sauve.getData(), longueur), "longueur " + juce::String ((int) longueur));
+
+    std::cout << "chargements " << chargements << " restaures " << restaures << " inchanges " << inchanges
+              << " autres " << autres << " invalides " << invalides << "\nfin" << std::endl;
+    return 0;
+}
+
 int demo (const Arguments& a)
 {
     const auto frequence = a.nombre ("frequence", 44100.0);
@@ -329,6 +413,7 @@ int main (int argc, char* argv[])
         { "rendre", { rendreFichier, 3, "rendre <bundle> <entree.wav> <sortie.wav> [id=valeur ...] [--bloc=N] [--tempo=BPM] [--flottant]" } },
         { "sauver", { sauver, 2, "sauver <bundle> <fichier> [id=valeur ...]" } },
         { "charger", { charger, 2, "charger <bundle> <fichier> [id=valeur ...]" } },
+        { "alterer", { alterer, 2, "alterer <bundle> <fichier> [id=valeur ...]" } },
         { "demo", { demo, 1, "demo <sortie.wav> [--frequence=Hz]" } },
         { "impulsion", { impulsionFichier, 1, "impulsion <sortie.wav> [--canaux=1|2] [--frequence=Hz]" } },
         { "editeur", { editeur, 1, "editeur <bundle> [--secondes=S] [--capture=ecran.xwd] [--evenements=T@clic:X:Y,T@bleu:X:Y,T@autre:X:Y,T@fichier.xwd,...]" } },
