@@ -207,17 +207,23 @@ bool attendreCouleur (int x, int y, bool bleu)
     return atteint;
 }
 
-// The screen's pixels at a grid of points over the window's place.
+// The screen's pixels at a grid of points over the window's place, read one
+// by one: reading back the whole window's image costs the X server tens of
+// milliseconds a sample on a busy machine (several times more once the
+// plug-in draws through shared memory), time that would be counted as the
+// window's.
 std::vector<unsigned long> echantillons (Display* d, int largeur, int hauteur)
 {
     std::vector<unsigned long> pixels;
-    auto* image = XGetImage (d, DefaultRootWindow (d), 0, 0, (unsigned) largeur, (unsigned) hauteur, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return pixels;
     for (int i = 1; i <= 4; ++i)
         for (int j = 1; j <= 4; ++j)
-            pixels.push_back (XGetPixel (image, largeur * i / 5, hauteur * j / 5));
-    XDestroyImage (image);
+        {
+            auto* image = XGetImage (d, DefaultRootWindow (d), largeur * i / 5, hauteur * j / 5, 1, 1, AllPlanes, ZPixmap);
+            if (image == nullptr)
+                return {};
+            pixels.push_back (XGetPixel (image, 0, 0));
+            XDestroyImage (image);
+        }
     return pixels;
 }
 
