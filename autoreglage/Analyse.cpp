@@ -89,8 +89,8 @@ std::pair<double, double> puissancesRendu (const juce::AudioBuffer<float>& audio
 
 double mixPourPuissances (double sec, double mouille, const ProfilInstrument& p)
 {
-    const double x = (mouille > 1e-20 && sec > 1e-20) ? std::sqrt (sec / mouille) * std::pow (10.0, p.niveauDb / 20.0)
-                                                      : 0.3;
+    const double x =
+        (mouille > 1e-20 && sec > 1e-20) ? std::sqrt (sec / mouille) * std::pow (10.0, p.niveauDb / 20.0) : 0.3;
     const double v = std::round (std::atan (x) / (juce::MathConstants<double>::pi / 2.0) * 100.0);
     return v < 3.0 ? 3.0 : std::min (p.mixMax, v);
 }
@@ -193,7 +193,8 @@ Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double fs, const 
 {
     Resultat resultat;
 
-    const auto f = (audio.getNumSamples() >= 1 && audio.getNumChannels() >= 1) ? mesurerSon (audio, fs) : EmpreinteSon();
+    const auto f =
+        (audio.getNumSamples() >= 1 && audio.getNumChannels() >= 1) ? mesurerSon (audio, fs) : EmpreinteSon();
     if (! (f.grave + f.medium + f.aigu > 0.5))
     {
         resultat.erreur = "je n'ai rien entendu";
@@ -209,10 +210,10 @@ Resultat analyserPiste (const juce::AudioBuffer<float>& audio, double fs, const 
     const double predelai = std::round (std::min (N, descriptionParametre (parPredelai).fin) * 10.0) / 10.0;
     const double mix = toutWet ? -1.0 : mixPour (audio, fs, p, duree, N);
 
-    resultat.valeurs = { { "type", (float) p.type },         { "duree", (float) duree },
-                         { "predelai", (float) predelai },   { "synchro", (float) synchro },
-                         { "taille", (float) p.taille },     { "aigus", (float) p.aigus },
-                         { "graves", (float) p.graves },     { "largeur", (float) p.largeur },
+    resultat.valeurs = { { "type", (float) p.type },       { "duree", (float) duree },
+                         { "predelai", (float) predelai }, { "synchro", (float) synchro },
+                         { "taille", (float) p.taille },   { "aigus", (float) p.aigus },
+                         { "graves", (float) p.graves },   { "largeur", (float) p.largeur },
                          { "ducking", (float) p.ducking } };
     if (mix >= 0.0)
     {

@@ -59,10 +59,10 @@ void Auto::preparer (double frequence, int canaux)
     const std::lock_guard<std::mutex> verrou (verrouAuto);
     canaux = juce::jlimit (1, 2, canaux);
     const int longueur = (std::isfinite (frequence) && frequence > 0.0)
-                             ? (int) std::min (std::ceil (secondesCapture * frequence), (double) std::numeric_limits<int>::max())
-                             : 0;
+        ? (int) std::min (std::ceil (secondesCapture * frequence), (double) std::numeric_limits<int>::max())
+        : 0;
     const bool changement = std::abs (frequence - frequenceEchantillonnage) > 0.5 || canaux != capture.getNumChannels()
-                            || longueur != capture.getNumSamples();
+        || longueur != capture.getNumSamples();
     if (! changement)
         return;
 
@@ -82,9 +82,7 @@ void Auto::timerCallback()
 {
     switch (etat.load())
     {
-        case ecoute:
-            finirEcoute();
-            return;
+        case ecoute: finirEcoute(); return;
 
         case calcul:
         {
@@ -112,9 +110,7 @@ void Auto::timerCallback()
             return;
         }
 
-        default:
-            stopTimer();
-            return;
+        default: stopTimer(); return;
     }
 }
 

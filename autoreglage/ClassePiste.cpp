@@ -59,10 +59,7 @@ bool busMinuscules (const std::string& s)
 }
 } // namespace
 
-bool estBus (const std::string& nom)
-{
-    return busMinuscules (minuscules (nom));
-}
+bool estBus (const std::string& nom) { return busMinuscules (minuscules (nom)); }
 
 ClassePiste classerPiste (const std::string& nom)
 {
@@ -75,7 +72,8 @@ ClassePiste classerPiste (const std::string& nom)
         return classesPiste::caisseClaire;
     if (contientUn (s, { "kit", "drum", "drm", "batterie", "loop", "break" }))
         return classesPiste::batterie;
-    if (contientUn (s, { "hh", "h-h", "hat", "cym", "ride", "crash", "shak", "shk", "tamb", "perc", "conga", "bongo", "toms" }))
+    if (contientUn (
+            s, { "hh", "h-h", "hat", "cym", "ride", "crash", "shak", "shk", "tamb", "perc", "conga", "bongo", "toms" }))
         return classesPiste::percussions;
     if (contientUn (s, { "sub", "808" }))
         return classesPiste::sub;
@@ -87,11 +85,13 @@ ClassePiste classerPiste (const std::string& nom)
         return classesPiste::voixLead;
     if (contientUn (s, { "fx", "riser", "sweep", "impact", "noise", "uplift", "downlift", "whoosh", "atmo", "amb" }))
         return classesPiste::effets;
-    if (contientUn (s, { "pad", "string", "str", "violin", "viol", "cello", "chord", "piano", "pno", "keys", "organ",
-                         "orgue", "harp", "glsp", "glock", "bell", "orch", "rhodes" }))
+    if (contientUn (s,
+                    { "pad", "string", "str", "violin", "viol", "cello", "chord", "piano", "pno", "keys", "organ",
+                      "orgue", "harp", "glsp", "glock", "bell", "orch", "rhodes" }))
         return classesPiste::nappes;
-    if (contientUn (s, { "lead", "trmpt", "trump", "trp", "sax", "flute", "flsolo", "solo", "gtr", "guit", "pluck",
-                         "brass", "brs", "horn", "tbn", "trombone", "melo", "arp" }))
+    if (contientUn (s,
+                    { "lead", "trmpt", "trump", "trp", "sax", "flute", "flsolo", "solo", "gtr", "guit", "pluck",
+                      "brass", "brs", "horn", "tbn", "trombone", "melo", "arp" }))
         return classesPiste::instrumentLead;
     return classesPiste::inconnue;
 }

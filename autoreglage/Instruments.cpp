@@ -46,8 +46,8 @@ const ProfilInstrument profils[] = {
 const ProfilInstrument profilParDefaut { 1, 4, 1.0, 2.0, 1.5, 20, 0, 0, 50, 200, 9000, 100, 0, -12, 35, "" };
 
 const char* const noms[] = {
-    "Voix rap", "Voix chantée", "Chœurs", "Caisse claire", "Kick", "Batterie",
-    "Charley / percu", "Basse / 808", "Nappes / accords", "Instrument mélodique", "Effets",
+    "Voix rap",        "Voix chantée", "Chœurs",           "Caisse claire",        "Kick",   "Batterie",
+    "Charley / percu", "Basse / 808",  "Nappes / accords", "Instrument mélodique", "Effets",
 };
 
 static_assert (std::size (profils) == instruments::nombre && std::size (noms) == instruments::nombre);
@@ -55,13 +55,7 @@ static_assert (std::size (profils) == instruments::nombre && std::size (noms) ==
 bool connu (Instrument i) { return i >= 0 && i < instruments::nombre; }
 } // namespace
 
-ProfilInstrument profilPourInstrument (Instrument i)
-{
-    return connu (i) ? profils[i] : profilParDefaut;
-}
+ProfilInstrument profilPourInstrument (Instrument i) { return connu (i) ? profils[i] : profilParDefaut; }
 
-juce::String nomInstrument (Instrument i)
-{
-    return connu (i) ? juce::String::fromUTF8 (noms[i]) : juce::String();
-}
+juce::String nomInstrument (Instrument i) { return connu (i) ? juce::String::fromUTF8 (noms[i]) : juce::String(); }
 } // namespace velmora::autoreglage

@@ -29,7 +29,8 @@ void empreinteSixSecondes (benchmark::State& etat)
 } // namespace
 
 BENCHMARK_CAPTURE (analyseSixSecondes, voix_avec_rendu, signaux::voixChantee, false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (analyseSixSecondes, batterie_avec_rendu, signaux::boucleBatterie, false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (analyseSixSecondes, batterie_avec_rendu, signaux::boucleBatterie, false)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (analyseSixSecondes, voix_100_wet, signaux::voixChantee, true)->Unit (benchmark::kMillisecond);
 BENCHMARK (empreinteSixSecondes)->Unit (benchmark::kMillisecond);
 

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #if defined(__linux__)
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 #include <benchmark/benchmark.h>
@@ -35,10 +35,7 @@ namespace
 {
 ReverbeProcessor* instance = nullptr; // made in main, with JUCE running
 
-ReverbeProcessor& processeur()
-{
-    return *instance;
-}
+ReverbeProcessor& processeur() { return *instance; }
 
 // One opening: the editor built, its first tick, its whole window painted,
 // then closed as a host closes it.
@@ -95,10 +92,10 @@ int main (int argc, char** argv)
             break;
         }
 
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     if (std::getenv ("DISPLAY") == nullptr)
         setenv ("DISPLAY", ":-1", 0); // offscreen: the window is painted into an image
-   #endif
+#endif
 #if defined(__linux__)
     // A host that shows windows has the X libraries loaded, and so has the
     // VST3 module's JUCE from its start. Offscreen, JUCE finds no X server

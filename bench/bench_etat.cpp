@@ -15,7 +15,7 @@
 // one case per process (--benchmark_filter) for the case's own peak.
 
 #if ! defined(_WIN32)
- #include <sys/resource.h>
+#include <sys/resource.h>
 #endif
 
 #include <benchmark/benchmark.h>
@@ -45,8 +45,7 @@ const juce::String fin = "</ORVANE>";
 
 // The root holding `interieur`, then filler of `motif` up to the largest
 // block accepted (or up to `taille` bytes).
-juce::MemoryBlock remplir (const juce::String& interieur, const juce::String& motif,
-                           int taille = tailleEtatMax)
+juce::MemoryBlock remplir (const juce::String& interieur, const juce::String& motif, int taille = tailleEtatMax)
 {
     juce::String t = entete + interieur;
     const auto place = taille - 9 - (int) (t.getNumBytesAsUTF8() + fin.getNumBytesAsUTF8());
@@ -57,13 +56,13 @@ juce::MemoryBlock remplir (const juce::String& interieur, const juce::String& mo
 
 double rssMaxMio()
 {
-   #if defined(_WIN32)
+#if defined(_WIN32)
     return 0.0; // not measured there
-   #else
+#else
     rusage r {};
     getrusage (RUSAGE_SELF, &r);
     return (double) r.ru_maxrss / 1024.0; // kilobytes on Linux
-   #endif
+#endif
 }
 
 void restaurer (benchmark::State& etat, const juce::MemoryBlock& donnees)
@@ -86,7 +85,8 @@ void restaurer (benchmark::State& etat, const juce::MemoryBlock& donnees)
 // children are looked up as real ones are.
 juce::String element (int n, int attributs)
 {
-    juce::String e = "<PARAM id=\"" + juce::String (idsParametres[(size_t) n % idsParametres.size()]) + "\" value=\"1\"";
+    juce::String e =
+        "<PARAM id=\"" + juce::String (idsParametres[(size_t) n % idsParametres.size()]) + "\" value=\"1\"";
     for (int a = 2; a < attributs; ++a)
         e << " a" << a << "=\"" << n << "\"";
     return e + "/>";
@@ -106,12 +106,14 @@ void pleinsElements (benchmark::State& etat)
     juce::MemoryOutputStream interieur;
     for (int n = 0; n < elementsEtatMax - 1; ++n)
         interieur << element (n, attributsElementMax);
-    const auto place = tailleEtatMax - 9 - (int) (entete.getNumBytesAsUTF8() + interieur.getDataSize() + fin.getNumBytesAsUTF8());
+    const auto place =
+        tailleEtatMax - 9 - (int) (entete.getNumBytesAsUTF8() + interieur.getDataSize() + fin.getNumBytesAsUTF8());
     const auto parValeur = place / ((elementsEtatMax - 1) * (attributsElementMax - 2));
     juce::MemoryOutputStream longs;
     for (int n = 0; n < elementsEtatMax - 1; ++n)
-        longs << element (n, attributsElementMax).replace ("=\"" + juce::String (n) + "\"",
-                                                           "=\"" + juce::String (n) + juce::String::repeatedString ("7", parValeur) + "\"");
+        longs << element (n, attributsElementMax)
+                     .replace ("=\"" + juce::String (n) + "\"",
+                               "=\"" + juce::String (n) + juce::String::repeatedString ("7", parValeur) + "\"");
     restaurer (etat, bloc (entete + longs.toString() + fin));
 }
 
@@ -122,28 +124,20 @@ void texteLong (benchmark::State& etat)
     restaurer (etat, bloc (t.replace (fin, "\"/>" + fin)));
 }
 
-void donneesCdata (benchmark::State& etat)
-{
-    restaurer (etat, remplir (element (0, 2), "<![CDATA[x]]>"));
-}
+void donneesCdata (benchmark::State& etat) { restaurer (etat, remplir (element (0, 2), "<![CDATA[x]]>")); }
 
-void commentaires (benchmark::State& etat)
-{
-    restaurer (etat, remplir (element (0, 2), "<!-- x -->"));
-}
+void commentaires (benchmark::State& etat) { restaurer (etat, remplir (element (0, 2), "<!-- x -->")); }
 
 void imbrications (benchmark::State& etat)
 {
     const auto profondeur = profondeurEtatMax - 1;
-    const auto sousArbre = juce::String::repeatedString ("<x a=\"1\">", profondeur)
-                           + juce::String::repeatedString ("</x>", profondeur);
-    restaurer (etat, bloc (entete + juce::String::repeatedString (sousArbre, (elementsEtatMax - 1) / profondeur) + fin));
+    const auto sousArbre =
+        juce::String::repeatedString ("<x a=\"1\">", profondeur) + juce::String::repeatedString ("</x>", profondeur);
+    restaurer (etat,
+               bloc (entete + juce::String::repeatedString (sousArbre, (elementsEtatMax - 1) / profondeur) + fin));
 }
 
-void tropDElements (benchmark::State& etat)
-{
-    restaurer (etat, remplir ({}, element (0, 2)));
-}
+void tropDElements (benchmark::State& etat) { restaurer (etat, remplir ({}, element (0, 2))); }
 
 void tropDAttributs (benchmark::State& etat)
 {
@@ -154,10 +148,7 @@ void tropDAttributs (benchmark::State& etat)
     restaurer (etat, bloc (racine.toString() + ">" + element (0, 2) + fin));
 }
 
-void bloc64Mio (benchmark::State& etat)
-{
-    restaurer (etat, remplir ({}, element (0, 2), 64 << 20));
-}
+void bloc64Mio (benchmark::State& etat) { restaurer (etat, remplir ({}, element (0, 2), 64 << 20)); }
 } // namespace
 
 BENCHMARK (reel)->Unit (benchmark::kMillisecond);

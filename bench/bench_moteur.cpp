@@ -27,7 +27,12 @@ std::vector<float> bruit (uint32_t graine)
     return v;
 }
 
-enum class Scenario { signal, reglageEnMouvement, silence };
+enum class Scenario
+{
+    signal,
+    reglageEnMouvement,
+    silence
+};
 
 void mesurer (benchmark::State& state, Scenario scenario)
 {
@@ -83,7 +88,8 @@ void mesurer (benchmark::State& state, Scenario scenario)
         bloc (n++, scenario == Scenario::silence);
         trames += taille;
     }
-    state.counters["par_trame"] = benchmark::Counter ((double) trames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["par_trame"] =
+        benchmark::Counter ((double) trames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel (nomType (type));
 }
 

@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#if ! defined (_WIN32)
- #include <sys/resource.h>
+#if ! defined(_WIN32)
+#include <sys/resource.h>
 #endif
 
 #include <benchmark/benchmark.h>
@@ -46,20 +46,18 @@ namespace
 {
 using namespace velmora::reseau;
 
-double maintenant()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
+double maintenant() { return juce::Time::getMillisecondCounterHiRes(); }
 
 // Processor time of the whole process, in seconds.
 double tempsProcesseur()
 {
-#if defined (_WIN32)
+#if defined(_WIN32)
     return (double) std::clock() / CLOCKS_PER_SEC;
 #else
     rusage r {};
     getrusage (RUSAGE_SELF, &r);
-    return (double) r.ru_utime.tv_sec + (double) r.ru_stime.tv_sec + 1.0e-6 * (double) (r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+    return (double) r.ru_utime.tv_sec + (double) r.ru_stime.tv_sec
+        + 1.0e-6 * (double) (r.ru_utime.tv_usec + r.ru_stime.tv_usec);
 #endif
 }
 
@@ -135,8 +133,9 @@ public:
     void oublierPartis()
     {
         const std::lock_guard<std::mutex> l (verrou);
-        clients.erase (std::remove_if (clients.begin(), clients.end(), [] (const auto& c) { return ! c->isConnected(); }),
-                       clients.end());
+        clients.erase (
+            std::remove_if (clients.begin(), clients.end(), [] (const auto& c) { return ! c->isConnected(); }),
+            clients.end());
     }
 
     std::atomic<int> parDeSeconde { 0 };
@@ -269,24 +268,31 @@ int plageLibre()
 }
 } // namespace
 
-BENCHMARK (instances)->ArgNames ({ "n", "regler_s" })
-    ->Args ({ 50, 0 })->Args ({ 50, 1000 })->Args ({ 128, 0 })->Args ({ 128, 100 })->Args ({ 128, 1000 })
-    ->Iterations (2)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (instances)
+    ->ArgNames ({ "n", "regler_s" })
+    ->Args ({ 50, 0 })
+    ->Args ({ 50, 1000 })
+    ->Args ({ 128, 0 })
+    ->Args ({ 128, 100 })
+    ->Args ({ 128, 1000 })
+    ->Iterations (2)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     if (std::getenv ("DISPLAY") == nullptr)
         setenv ("DISPLAY", ":-1", 0);
-   #endif
+#endif
 
     // Read once by every member of this process, so set before the first.
     const auto base = plageLibre();
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     _putenv_s ("VELMORA_PORT_ESSAI", std::to_string (base).c_str());
-   #else
+#else
     setenv ("VELMORA_PORT_ESSAI", std::to_string (base).c_str(), 1);
-   #endif
+#endif
 
     juce::ScopedJuceInitialiser_GUI juce;
     auto leader = std::make_unique<ChefInondant>();

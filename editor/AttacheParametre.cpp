@@ -49,7 +49,8 @@ AttacheParametre::AttacheParametre (juce::RangedAudioParameter& p, std::function
 }
 
 AttacheParametre::AttacheParametre (juce::RangedAudioParameter& p, juce::Slider& c)
-    : AttacheParametre (p, [this] (float v)
+    : AttacheParametre (p,
+                        [this] (float v)
                         {
                             const juce::ScopedValueSetter<bool> garde (enAffichage, true);
                             curseur->setValue (v, juce::sendNotificationSync);
@@ -57,9 +58,7 @@ AttacheParametre::AttacheParametre (juce::RangedAudioParameter& p, juce::Slider&
 {
     curseur = &c;
     c.valueFromTextFunction = [&p] (const juce::String& texte)
-    {
-        return (double) p.convertFrom0to1 (p.getValueForText (texte));
-    };
+    { return (double) p.convertFrom0to1 (p.getValueForText (texte)); };
     c.textFromValueFunction = [&p] (double v) { return p.getText (p.convertTo0to1 ((float) v), 0); };
     c.setNormalisableRange (plageDuCurseur (p.getNormalisableRange()));
     montrerValeur();

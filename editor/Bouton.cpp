@@ -21,12 +21,10 @@ struct Geometrie
     int glissement;
 };
 
-constexpr Geometrie grande { 104.0f, 58.0f, 44.0f, 38.0f, 126.0f, 20.0f, 15.0f, 7.0f,
-                             20, 9.0f, 16.0f, 13.0f, 20.0f, 11.0f,
-                             72, 3.6f, 3.2f, 28.0f, 24.0f, 21.0f, 320 };
-constexpr Geometrie petite { 58.0f, 28.0f, 20.0f, 22.0f, 66.0f, 16.0f, 11.5f, 4.5f,
-                             10, 6.0f, 11.0f, 9.0f, 13.0f, 9.5f,
-                             40, 2.6f, 2.4f, 18.0f, 15.0f, 12.5f, 240 };
+constexpr Geometrie grande { 104.0f, 58.0f, 44.0f, 38.0f, 126.0f, 20.0f, 15.0f, 7.0f,  20,    9.0f, 16.0f,
+                             13.0f,  20.0f, 11.0f, 72,    3.6f,   3.2f,  28.0f, 24.0f, 21.0f, 320 };
+constexpr Geometrie petite { 58.0f, 28.0f, 20.0f, 22.0f, 66.0f, 16.0f, 11.5f, 4.5f,  10,    6.0f, 11.0f,
+                             9.0f,  13.0f, 9.5f,  40,    2.6f,  2.4f,  18.0f, 15.0f, 12.5f, 240 };
 
 juce::Point<float> pointSurCercle (float cx, float cy, float r, float angle)
 {
@@ -51,7 +49,7 @@ struct Cadran
 {
     const Geometrie& geo;
     float cx, cy, ra, rb;
-    float theta;    // the value's angle
+    float theta; // the value's angle
     bool grand;
     bool terne;     // another control stands in for this one
     bool auMinimum; // no value arc, a neutral pointer
@@ -117,8 +115,8 @@ void dessinerCorps (juce::Graphics& g, const Cadran& c)
     const float ombre = 2.15f * rb;
     g.fillEllipse (cx - ombre * 0.5f, cy + 0.14f * rb - ombre * 0.5f, ombre, ombre);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF313B47), cx - rb, cy - rb,
-                                             juce::Colour (0xFF040609), cx + rb, cy + rb, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF313B47), cx - rb, cy - rb, juce::Colour (0xFF040609),
+                                             cx + rb, cy + rb, false));
     g.fillEllipse (cx - rb, cy - rb, 2.0f * rb, 2.0f * rb);
 
     for (int j = 0; j < c.geo.stries; ++j)
@@ -186,10 +184,7 @@ ReverbeEditor::Bouton::Bouton (juce::AudioProcessorValueTreeState& arbre, const 
     setInterceptsMouseClicks (false, true);
 }
 
-ReverbeEditor::Bouton::~Bouton()
-{
-    curseur.setLookAndFeel (nullptr);
-}
+ReverbeEditor::Bouton::~Bouton() { curseur.setLookAndFeel (nullptr); }
 
 void ReverbeEditor::Bouton::resized()
 {
@@ -211,8 +206,9 @@ void ReverbeEditor::Bouton::paint (juce::Graphics& g)
     const bool terne = remplacementActif && remplacementActif();
     const float p = (float) curseur.valueToProportionOfLength (v);
     const float theta = p * course + debutEchelle;
-    const Cadran cadran { geo, w * 0.5f, geo.cy, geo.ra, geo.rb, theta, grand, terne,
-                          std::abs (theta - debutEchelle) < 0.01f };
+    const Cadran cadran { geo,    w * 0.5f, geo.cy,
+                          geo.ra, geo.rb,   theta,
+                          grand,  terne,    std::abs (theta - debutEchelle) < 0.01f };
 
     g.setColour (terne ? couleurs[mots::texteDiscret] : couleurs[mots::texte]);
     g.setFont (policeTitre (geo.policeTitre));

@@ -11,9 +11,9 @@
 class ReverbeEditor::Bouton : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    Bouton (juce::AudioProcessorValueTreeState& arbre, const juce::String& identifiant,
-            const char* libelle, bool grand, std::function<juce::String (double)> versTexte,
-            const char* texteMin, const char* texteMax, const char* legende = nullptr);
+    Bouton (juce::AudioProcessorValueTreeState& arbre, const juce::String& identifiant, const char* libelle, bool grand,
+            std::function<juce::String (double)> versTexte, const char* texteMin, const char* texteMax,
+            const char* legende = nullptr);
     ~Bouton() override;
 
     void paint (juce::Graphics&) override;

@@ -42,9 +42,9 @@ juce::String ReverbeEditor::BoutonAuto::texteEtat (int etat, int ecrits, int lon
                 return juce::String::fromUTF8 ("LANCE LA LECTURE…");
             return juce::String::fromUTF8 ("ÉCOUTE… ") + juce::String (n) + " s";
         }
-        case Auto::calcul:   return juce::String::fromUTF8 ("CALCUL…");
+        case Auto::calcul: return juce::String::fromUTF8 ("CALCUL…");
         case Auto::applique: return "ANNULER L'AUTO";
-        default:             return "AUTO";
+        default: return "AUTO";
     }
 }
 
@@ -57,8 +57,8 @@ void ReverbeEditor::BoutonAuto::actualiserTexte()
     const float f = fraction (ecrits, longueur);
     const auto nouveau = texteEtat (e, ecrits, longueur);
 
-    const bool change = nouveau != libelle || e != etatAffiche
-                     || std::abs (f - fractionAffichee) > 0.004f || anime (etatAffiche);
+    const bool change =
+        nouveau != libelle || e != etatAffiche || std::abs (f - fractionAffichee) > 0.004f || anime (etatAffiche);
     libelle = nouveau;
     etatAffiche = e;
     fractionAffichee = f;
@@ -96,14 +96,14 @@ void ReverbeEditor::BoutonAuto::paint (juce::Graphics& g)
 {
     const float W = (float) juce::jmax (0, getWidth() - 1), H = (float) juce::jmax (0, getHeight() - 1);
     const int e = etatAffiche;
-    const float p = anime (e)
-        ? 0.5f + 0.5f * (float) std::sin (6.0 * juce::Time::getMillisecondCounterHiRes() / 1000.0)
-        : 0.0f;
+    const float p =
+        anime (e) ? 0.5f + 0.5f * (float) std::sin (6.0 * juce::Time::getMillisecondCounterHiRes() / 1000.0) : 0.0f;
 
     const juce::Rectangle<float> corps (0.5f, 0.5f, W, H);
     if (e == Auto::applique)
     {
-        g.setGradientFill (juce::ColourGradient (mot (mots::choisiDebut), 0.5f, 0.5f, mot (mots::choisiFin), W + 0.5f, H + 0.5f, false));
+        g.setGradientFill (juce::ColourGradient (mot (mots::choisiDebut), 0.5f, 0.5f, mot (mots::choisiFin), W + 0.5f,
+                                                 H + 0.5f, false));
         g.fillRoundedRectangle (corps, 7.0f);
         if (survol)
         {

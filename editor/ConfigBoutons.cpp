@@ -24,8 +24,7 @@ std::unique_ptr<ReverbeEditor::Bouton> creerBouton (juce::AudioProcessorValueTre
                                                     const ConfigBouton& config)
 {
     return std::make_unique<ReverbeEditor::Bouton> (arbre, config.identifiant, config.libelle, config.grand,
-                                                    config.versTexte, config.texteMin, config.texteMax,
-                                                    config.legende);
+                                                    config.versTexte, config.texteMin, config.texteMax, config.legende);
 }
 
 void remplacerPredelai (ReverbeEditor::Bouton& predelai, const std::unique_ptr<ReverbeEditor::Synchro>& synchro,
@@ -44,7 +43,5 @@ void remplacerMix (ReverbeEditor::Bouton& mix, const std::unique_ptr<ReverbeEdit
 {
     mix.remplacementActif = [&interrupteur] { return interrupteur != nullptr && interrupteur->actif; };
     mix.texteRemplacement = [&interrupteur]
-    {
-        return interrupteur != nullptr && interrupteur->actif ? juce::String ("100 %") : juce::String();
-    };
+    { return interrupteur != nullptr && interrupteur->actif ? juce::String ("100 %") : juce::String(); };
 }

@@ -17,7 +17,7 @@ struct ConfigBouton
     juce::String (*versTexte) (double);
     const char* texteMin; // UTF-8
     const char* texteMax;
-    const char* legende;  // nullptr for none
+    const char* legende; // nullptr for none
 };
 
 const std::array<ConfigBouton, 8>& configBoutons();

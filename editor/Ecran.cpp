@@ -19,8 +19,8 @@ struct Graduation
     const char* texte;
 };
 const Graduation graduations[] = { { 0.01, "10 ms" }, { 0.05, "50 ms" }, { 0.2, "0,2 s" },
-                                   { 0.5, "0,5 s" },  { 1, "1 s" },       { 2, "2 s" },
-                                   { 4, "4 s" },      { 8, "8 s" },       { 12, "12 s" } };
+                                   { 0.5, "0,5 s" },  { 1, "1 s" },      { 2, "2 s" },
+                                   { 4, "4 s" },      { 8, "8 s" },      { 12, "12 s" } };
 
 const juce::Colour& mot (int n) { return palette().couleurs[(size_t) n]; }
 
@@ -134,8 +134,8 @@ float ReverbeEditor::Ecran::yDirect (double niveauDb) const
 double ReverbeEditor::Ecran::plageTemps (const Reglages& r)
 {
     const auto& profil = profilType (r.type);
-    const double besoin = std::max (profil.multGraves, 1.0) * (double) r.duree * 1.05
-                        + (double) r.predelai / 1000.0 + 0.03;
+    const double besoin =
+        std::max (profil.multGraves, 1.0) * (double) r.duree * 1.05 + (double) r.predelai / 1000.0 + 0.03;
     for (double plage : plages)
         if (plage >= besoin)
             return plage;
@@ -203,28 +203,30 @@ juce::Path ReverbeEditor::Ecran::tracerCourbe (double D) const
 
 // One legend item at the left of zone: a dot in the item's colour, the text,
 // then the zone starts `ecart` pixels after the text.
-static void legende (juce::Graphics& g, juce::Rectangle<float>& zone, juce::Colour couleur,
-                     const juce::String& t, float ecart)
+static void legende (juce::Graphics& g, juce::Rectangle<float>& zone, juce::Colour couleur, const juce::String& t,
+                     float ecart)
 {
     g.setColour (couleur);
     g.fillRoundedRectangle (zone.getX(), zone.getY() + zone.getHeight() * 0.5f - 3.5f, 7.0f, 7.0f, 2.0f);
     g.setColour (mot (mots::texteSecondaire));
     const auto f = police (11.0f);
     g.setFont (f);
-    texte (g, t, { zone.getX() + 11.0f, zone.getY(), juce::jmax (zone.getRight() - (zone.getX() + 11.0f), 0.0f),
-                   zone.getHeight() }, juce::Justification::centredLeft);
+    texte (g, t,
+           { zone.getX() + 11.0f, zone.getY(), juce::jmax (zone.getRight() - (zone.getX() + 11.0f), 0.0f),
+             zone.getHeight() },
+           juce::Justification::centredLeft);
     const float utilise = juce::jmin (zone.getWidth(), largeurTexte (f, t) + 11.0f + ecart);
     zone.setLeft (zone.getX() + utilise);
 }
 
-void ReverbeEditor::Ecran::dessinerLegende (juce::Graphics& g, juce::Rectangle<float>& zone,
-                                            juce::Colour couleur, const juce::String& t)
+void ReverbeEditor::Ecran::dessinerLegende (juce::Graphics& g, juce::Rectangle<float>& zone, juce::Colour couleur,
+                                            const juce::String& t)
 {
     legende (g, zone, couleur, t, 14.0f);
 }
 
-void ReverbeEditor::Ecran::dessinerLegendeDirect (juce::Graphics& g, juce::Rectangle<float>& zone,
-                                                  juce::Colour couleur, const juce::String& t)
+void ReverbeEditor::Ecran::dessinerLegendeDirect (juce::Graphics& g, juce::Rectangle<float>& zone, juce::Colour couleur,
+                                                  const juce::String& t)
 {
     legende (g, zone, couleur, t, 12.0f);
 }
@@ -244,9 +246,11 @@ void ReverbeEditor::Ecran::dessinerQueue (juce::Graphics& g, const Reglages& r)
     juce::Rectangle<float> legende (z.getX() + 86.0f, z.getY() - 27.0f, z.getWidth() - 86.0f, 14.0f);
     dessinerLegende (g, legende, mot (mots::accent), "vers 1 kHz " + texteSecondes (T));
     dessinerLegende (g, legende, mot (mots::grave), "grave " + texteSecondes (T * profil.multGraves));
-    dessinerLegende (g, legende, couleurAlpha (mot (mots::texte), 0.8f), "aigu " + texteSecondes (T * profil.multAigus));
+    dessinerLegende (g, legende, couleurAlpha (mot (mots::texte), 0.8f),
+                     "aigu " + texteSecondes (T * profil.multAigus));
 
-    grilleNiveaux (g, z, [this] (double L) { return yQueue (L); }, "0 dB", 44.0f, 38.0f);
+    grilleNiveaux (
+        g, z, [this] (double L) { return yQueue (L); }, "0 dB", 44.0f, 38.0f);
     dessinerGraduationsTemps (g);
 
     const float xs = tempsVersX (0.0), xp = tempsVersX (P);
@@ -291,8 +295,9 @@ void ReverbeEditor::Ecran::dessinerCourbes (juce::Graphics& g, double T, double 
         aire.lineTo (aire.getCurrentPosition().x, z.getBottom());
         aire.lineTo (xp, z.getBottom());
         aire.closeSubPath();
-        g.setGradientFill (juce::ColourGradient (mot (mots::accent).withAlpha (0.42f), 0.0f, z.getY() + 0.15f * z.getHeight(),
-                                                 mot (mots::accentSombre).withAlpha (0.05f), 0.0f, z.getBottom(), false));
+        g.setGradientFill (
+            juce::ColourGradient (mot (mots::accent).withAlpha (0.42f), 0.0f, z.getY() + 0.15f * z.getHeight(),
+                                  mot (mots::accentSombre).withAlpha (0.05f), 0.0f, z.getBottom(), false));
         g.fillPath (aire);
     }
 
@@ -374,7 +379,8 @@ void ReverbeEditor::Ecran::dessinerDirect (juce::Graphics& g)
     const auto& z = zoneDirect;
 
     titreVue (g, "EN DIRECT", z);
-    grilleNiveaux (g, z, [this] (double L) { return yDirect (L); }, "0", 40.0f, 34.0f);
+    grilleNiveaux (
+        g, z, [this] (double L) { return yDirect (L); }, "0", 40.0f, 34.0f);
     dessinerCadreDucking (g);
 
     const auto f = lireFenetre();
@@ -452,7 +458,8 @@ void ReverbeEditor::Ecran::dessinerNiveaux (juce::Graphics& g, const FenetreDire
         g.setColour (mot (mots::niveauSon).withAlpha ((juce::uint8) 82));
         g.fillPath (entree);
         g.setGradientFill (juce::ColourGradient (mot (mots::accent).withAlpha ((juce::uint8) 191), 0.0f, z.getY(),
-                                                 mot (mots::accentSombre).withAlpha ((juce::uint8) 89), 0.0f, z.getBottom(), false));
+                                                 mot (mots::accentSombre).withAlpha ((juce::uint8) 89), 0.0f,
+                                                 z.getBottom(), false));
         g.fillPath (reverbe);
     }
 

@@ -41,8 +41,8 @@ public:
     struct FenetreDirect
     {
         std::vector<float> entree, reverbe, ducking;
-        float plusFort = -120.0f;    // loudest input or reverb level of the window
-        float duckingRecent = 0.0f;  // largest reduction of the last 15 columns
+        float plusFort = -120.0f;   // loudest input or reverb level of the window
+        float duckingRecent = 0.0f; // largest reduction of the last 15 columns
     };
     FenetreDirect lireFenetre() const;
 

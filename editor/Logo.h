@@ -21,11 +21,10 @@ float largeurLogo (float h);
 
 // The icon through t, filled with a diagonal gradient from couleurBas (lower
 // left) to couleurHaut (upper right); the overlay at a third of the opacity.
-void dessinerIcone (juce::Graphics& g, juce::AffineTransform t, float opacite,
-                    juce::Colour couleurBas, juce::Colour couleurHaut);
+void dessinerIcone (juce::Graphics& g, juce::AffineTransform t, float opacite, juce::Colour couleurBas,
+                    juce::Colour couleurHaut);
 
 // The logo with its left edge at x and its horizontal centre line at y;
 // returns its bounds. Leaves the graphics' colour and opacity changed.
-juce::Rectangle<float> dessinerLogo (juce::Graphics& g, juce::Point<float> position, float h,
-                                     juce::Colour couleurTexte, float opacite,
-                                     juce::Colour couleurBas, juce::Colour couleurHaut);
+juce::Rectangle<float> dessinerLogo (juce::Graphics& g, juce::Point<float> position, float h, juce::Colour couleurTexte,
+                                     float opacite, juce::Colour couleurBas, juce::Colour couleurHaut);

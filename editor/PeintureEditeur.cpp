@@ -25,8 +25,8 @@ juce::String texteLien (bool connecte)
 juce::String texteBasDePage (double bpm, bool connecte)
 {
     return juce::String::fromUTF8 ("Aucune latence · ") + texteTempo (bpm)
-         + juce::String::fromUTF8 (" · la queue continue de sonner quand tu arrêtes : le logiciel la laisse finir")
-         + texteLien (connecte);
+        + juce::String::fromUTF8 (" · la queue continue de sonner quand tu arrêtes : le logiciel la laisse finir")
+        + texteLien (connecte);
 }
 
 FormeAuto formeAuto (juce::Rectangle<int> ligne, double bpm, bool connecte, bool echec)
@@ -77,8 +77,8 @@ juce::Image ReverbeEditor::construireFond (const juce::Image& texture, int pw, i
     {
         const auto source = texture.getBounds().toFloat();
         gi.drawImageTransformed (texture,
-            juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
-                .getTransformToFit (source, { 0.0f, 0.0f, (float) pw, (float) ph }));
+                                 juce::RectanglePlacement (juce::RectanglePlacement::fillDestination)
+                                     .getTransformToFit (source, { 0.0f, 0.0f, (float) pw, (float) ph }));
     }
     else
     {
@@ -92,8 +92,8 @@ juce::Image ReverbeEditor::construireFond (const juce::Image& texture, int pw, i
         if (continuer && ! continuer())
             return {};
         juce::Path chemin;
-        chemin.addRoundedRectangle (carte.zone.getX(), carte.zone.getY(), carte.zone.getWidth(),
-                                    carte.zone.getHeight(), carte.rayon);
+        chemin.addRoundedRectangle (carte.zone.getX(), carte.zone.getY(), carte.zone.getWidth(), carte.zone.getHeight(),
+                                    carte.rayon);
         ombre.drawForPath (gi, chemin);
     }
     return image;
@@ -108,7 +108,8 @@ void ReverbeEditor::dessinerFond (juce::Graphics& g)
     if (pw < 1 || ph < 1)
         return;
 
-    const bool aRefaire = cache.imageFond.isNull() || cache.imageFond.getWidth() != pw || cache.imageFond.getHeight() != ph;
+    const bool aRefaire =
+        cache.imageFond.isNull() || cache.imageFond.getWidth() != pw || cache.imageFond.getHeight() != ph;
     if (aRefaire)
     {
         // Every editor of every instance shows the same background for the
@@ -121,17 +122,15 @@ void ReverbeEditor::dessinerFond (juce::Graphics& g)
 
     juce::Graphics::ScopedSaveState etat (g);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (cache.imageFond,
+    g.drawImageTransformed (
+        cache.imageFond,
         juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
             .getTransformToFit (cache.imageFond.getBounds().toFloat(), { 0.0f, 0.0f, (float) W, (float) H }));
 }
 
 // Header and status line are light text on the texture: they always take the
 // dark palette's words while the light palette is in use.
-static const Palette& paletteTextes()
-{
-    return paletteCourante == &paletteClaire ? paletteSombre : palette();
-}
+static const Palette& paletteTextes() { return paletteCourante == &paletteClaire ? paletteSombre : palette(); }
 
 void ReverbeEditor::dessinerEnTete (juce::Graphics& g)
 {
@@ -167,7 +166,8 @@ void ReverbeEditor::dessinerPanneauBoutons (juce::Graphics& g)
     juce::Graphics::ScopedSaveState zone (g);
     g.reduceClipRegion (zoneBoutons);
 
-    g.setGradientFill (juce::ColourGradient (p.couleurs[mots::carteHaut], 0.0f, y, p.couleurs[mots::carteBas], 0.0f, y + h, false));
+    g.setGradientFill (
+        juce::ColourGradient (p.couleurs[mots::carteHaut], 0.0f, y, p.couleurs[mots::carteBas], 0.0f, y + h, false));
     g.fillRoundedRectangle (x, y, w, h, 10.0f);
 
     {
@@ -176,8 +176,8 @@ void ReverbeEditor::dessinerPanneauBoutons (juce::Graphics& g)
         const auto b = boutonDuree->getBounds().toFloat();
         const juce::Point<float> c (b.getX() + b.getWidth() * 0.5f, b.getY() + 96.0f);
         g.setGradientFill (juce::ColourGradient (p.couleurs[mots::accent].withAlpha ((juce::uint8) 0x12), c,
-                                                 p.couleurs[mots::accent].withAlpha ((juce::uint8) 0), { c.x + 130.0f, c.y },
-                                                 true));
+                                                 p.couleurs[mots::accent].withAlpha ((juce::uint8) 0),
+                                                 { c.x + 130.0f, c.y }, true));
         g.fillEllipse (c.x - 130.0f, c.y - 130.0f, 260.0f, 260.0f);
     }
 

@@ -37,7 +37,12 @@ namespace velmora::editeur
 {
 namespace
 {
-enum class Etape { aFaire, enCours, faite };
+enum class Etape
+{
+    aFaire,
+    enCours,
+    faite
+};
 
 struct Fond
 {
@@ -64,7 +69,7 @@ struct Commun : juce::DeletedAtShutdown
     std::vector<Fond> fonds;
 };
 
-std::mutex verrou; // guards `commun` and all it holds
+std::mutex verrou;                  // guards `commun` and all it holds
 std::condition_variable changement; // notified when a piece is ready or given up
 Commun* commun = nullptr;
 
@@ -84,8 +89,7 @@ Commun& etat (std::unique_lock<std::mutex>&)
 // Makes one piece if it is still to make, with the lock released while
 // `faire` runs, or waits while another thread makes it. `faire` returns
 // whether it succeeded; a piece that failed is left to make again.
-template <typename Faire>
-void uneFois (std::unique_lock<std::mutex>& l, Etape Commun::*etape, Faire&& faire)
+template <typename Faire> void uneFois (std::unique_lock<std::mutex>& l, Etape Commun::*etape, Faire&& faire)
 {
     for (;;)
     {
@@ -113,9 +117,10 @@ bool memesCartes (const std::vector<ReverbeEditor::Carte>& a, const std::vector<
 std::vector<Fond>::iterator trouver (Commun& c, int pw, int ph, float echelle,
                                      const std::vector<ReverbeEditor::Carte>& cartes)
 {
-    return std::find_if (c.fonds.begin(), c.fonds.end(), [&] (const Fond& f) {
-        return f.pw == pw && f.ph == ph && f.echelle == echelle && memesCartes (f.cartes, cartes);
-    });
+    return std::find_if (c.fonds.begin(), c.fonds.end(),
+                         [&] (const Fond& f) {
+                             return f.pw == pw && f.ph == ph && f.echelle == echelle && memesCartes (f.cartes, cartes);
+                         });
 }
 
 // The one window every host opens first: its size at scale 1.
@@ -129,17 +134,19 @@ const std::vector<ReverbeEditor::Carte>& cartesFenetre()
 juce::Image texture()
 {
     std::unique_lock<std::mutex> l (verrou);
-    uneFois (l, &Commun::decodage, [&] {
-        // Decoded straight from the data, not through juce::ImageCache: the
-        // image cache's timer, destroyed when the plug-in's JUCE shuts down
-        // on the host's thread, would be destroyed off the message thread.
-        auto image = juce::ImageFileFormat::loadFrom (RessourcesOrvane::textureFond_jpg,
-                                                      (size_t) RessourcesOrvane::textureFond_jpgSize);
-        l.lock();
-        etat (l).textureDecodee = image;
-        l.unlock();
-        return image.isValid();
-    });
+    uneFois (l, &Commun::decodage,
+             [&]
+             {
+                 // Decoded straight from the data, not through juce::ImageCache: the
+                 // image cache's timer, destroyed when the plug-in's JUCE shuts down
+                 // on the host's thread, would be destroyed off the message thread.
+                 auto image = juce::ImageFileFormat::loadFrom (RessourcesOrvane::textureFond_jpg,
+                                                               (size_t) RessourcesOrvane::textureFond_jpgSize);
+                 l.lock();
+                 etat (l).textureDecodee = image;
+                 l.unlock();
+                 return image.isValid();
+             });
     return etat (l).textureDecodee;
 }
 
@@ -207,10 +214,7 @@ bool imagesPretes (Commun& c)
     return c.decodage == Etape::faite && f != c.fonds.end() && f->pret;
 }
 
-bool toutEstPret (Commun& c)
-{
-    return imagesPretes (c) && c.polices == Etape::faite && c.bureau == Etape::faite;
-}
+bool toutEstPret (Commun& c) { return imagesPretes (c) && c.polices == Etape::faite && c.bureau == Etape::faite; }
 
 bool faireLesPolices()
 {
@@ -266,12 +270,12 @@ std::shared_ptr<Prechauffage> Prechauffage::lancer()
 
     std::unique_lock<std::mutex> l (verrou);
     auto& c = etat (l);
-   #if ! (JUCE_LINUX || JUCE_BSD)
+#if ! (JUCE_LINUX || JUCE_BSD)
     // Nothing to make ahead elsewhere: the fonts are the system's, and
     // juce::Desktop is cheap to make when the first window needs it.
     c.polices = Etape::faite;
     c.bureau = Etape::faite;
-   #endif
+#endif
     auto p = enCours.lock();
     const bool nouveau = p == nullptr && ! toutEstPret (c);
     // The font thread also posts juce::Desktop: started while either is left.
@@ -315,10 +319,12 @@ void posterLeBureau()
     if (c.bureau != Etape::aFaire || std::exchange (c.bureauPoste, true))
         return;
     l.unlock();
-    juce::MessageManager::callAsync ([] {
-        std::unique_lock<std::mutex> m (verrou);
-        uneFois (m, &Commun::bureau, faireLeBureau);
-    });
+    juce::MessageManager::callAsync (
+        []
+        {
+            std::unique_lock<std::mutex> m (verrou);
+            uneFois (m, &Commun::bureau, faireLeBureau);
+        });
 }
 } // namespace
 

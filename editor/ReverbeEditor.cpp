@@ -40,15 +40,13 @@ const char* const bulleAigus =
 const char* const bulleGraves =
     "Low Cut : retire le grave de la réverbe (pas de ton son) — la queue ne fait pas de boue. "
     "200 Hz par défaut ; plus haut sur une basse ou un kick.";
-const char* const bulleLargeur =
-    "Width : la largeur de la réverbe. 100 % = très large ; 0 % = au centre (mono).";
+const char* const bulleLargeur = "Width : la largeur de la réverbe. 100 % = très large ; 0 % = au centre (mono).";
 const char* const bulleDucking =
     "Ducking : la réverbe baisse pendant que ton son joue et remonte dans les silences — la voix "
     "reste claire, la réverbe s'entend entre les phrases. À 100 % : 20 dB de moins pendant que "
     "tu chantes.";
-const char* const bulleMix =
-    "Mix : le mélange entre ton son et la réverbe (sur la piste : 15 à 30 %). DRY = sans "
-    "réverbe, WET = la réverbe seule.";
+const char* const bulleMix = "Mix : le mélange entre ton son et la réverbe (sur la piste : 15 à 30 %). DRY = sans "
+                             "réverbe, WET = la réverbe seule.";
 const char* const bulleInterrupteur =
     "100 % Wet : la réverbe seule, sans ton son — pour une piste de retour d'effet (bus), où tu "
     "envoies plusieurs pistes. Sur une piste normale, laisse-le éteint et règle le Mix.";
@@ -60,9 +58,8 @@ bool memeValeur (float a, float b) { return a == b; }
 bool memesReglages (const Reglages& a, const Reglages& b)
 {
     return a.type == b.type && memeValeur (a.duree, b.duree) && memeValeur (a.predelai, b.predelai)
-        && memeValeur (a.taille, b.taille) && memeValeur (a.aigus, b.aigus)
-        && memeValeur (a.graves, b.graves) && memeValeur (a.largeur, b.largeur)
-        && memeValeur (a.ducking, b.ducking) && memeValeur (a.mix, b.mix)
+        && memeValeur (a.taille, b.taille) && memeValeur (a.aigus, b.aigus) && memeValeur (a.graves, b.graves)
+        && memeValeur (a.largeur, b.largeur) && memeValeur (a.ducking, b.ducking) && memeValeur (a.mix, b.mix)
         && a.toutwet == b.toutwet;
 }
 
@@ -94,8 +91,9 @@ std::vector<ReverbeEditor::Carte> ReverbeEditor::cartesDuFond (int largeur)
     std::vector<Carte> cartes;
     const float c = ((float) z.types.getWidth() - 30.0f) * 0.25f;
     for (int i = 0; i < 4; ++i)
-        cartes.push_back ({ { (float) z.types.getX() + (float) i * (c + 10.0f), (float) z.types.getY(),
-                              c, (float) z.types.getHeight() }, 9.0f });
+        cartes.push_back ({ { (float) z.types.getX() + (float) i * (c + 10.0f), (float) z.types.getY(), c,
+                              (float) z.types.getHeight() },
+                            9.0f });
     cartes.push_back ({ z.ecran.toFloat(), 10.0f });
     cartes.push_back ({ z.boutons.toFloat(), 10.0f });
     cartes.push_back ({ z.boutonAuto.toFloat(), 7.0f });
@@ -126,10 +124,10 @@ ReverbeEditor::ReverbeEditor (ReverbeProcessor& p)
 
     // The eight knobs, DECAY first: built, given their tooltips and their
     // overrides, then added.
-    std::unique_ptr<Bouton>* boutons[] = { &boutonDuree, &boutonPredelai, &boutonTaille, &boutonAigus,
-                                           &boutonGraves, &boutonLargeur, &boutonDucking, &boutonMix };
-    const char* const bullesBoutons[] = { bulleDuree, bullePredelai, bulleTaille, bulleAigus,
-                                          bulleGraves, bulleLargeur, bulleDucking, bulleMix };
+    std::unique_ptr<Bouton>* boutons[] = { &boutonDuree,  &boutonPredelai, &boutonTaille,  &boutonAigus,
+                                           &boutonGraves, &boutonLargeur,  &boutonDucking, &boutonMix };
+    const char* const bullesBoutons[] = { bulleDuree,  bullePredelai, bulleTaille,  bulleAigus,
+                                          bulleGraves, bulleLargeur,  bulleDucking, bulleMix };
     for (size_t i = 0; i < std::size (boutons); ++i)
         *boutons[i] = creerBouton (processeur.arbre, configBoutons()[i]);
     for (size_t i = 0; i < std::size (boutons); ++i)
@@ -264,17 +262,14 @@ int ReverbeEditor::actualiser()
 void ReverbeEditor::relireParametres()
 {
     types->attache.relire();
-    for (auto* b : { boutonDuree.get(), boutonPredelai.get(), boutonTaille.get(), boutonAigus.get(),
-                     boutonGraves.get(), boutonLargeur.get(), boutonDucking.get(), boutonMix.get() })
+    for (auto* b : { boutonDuree.get(), boutonPredelai.get(), boutonTaille.get(), boutonAigus.get(), boutonGraves.get(),
+                     boutonLargeur.get(), boutonDucking.get(), boutonMix.get() })
         b->attache->relire();
     synchro->attache.relire();
     interrupteur->attache.relire();
 }
 
-bool ReverbeEditor::lienEtabli() const
-{
-    return processeur.membre.connecte.load();
-}
+bool ReverbeEditor::lienEtabli() const { return processeur.membre.connecte.load(); }
 
 bool ReverbeEditor::rafraichirEcran()
 {

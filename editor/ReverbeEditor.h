@@ -43,7 +43,12 @@ public:
 
     // One poll of the processor (the body of the 33 ms timer). Returns what it
     // repainted, as a combination of these bits.
-    enum Repeint { repeintStatut = 1, repeintPredelai = 2, repeintEcran = 4 };
+    enum Repeint
+    {
+        repeintStatut = 1,
+        repeintPredelai = 2,
+        repeintEcran = 4
+    };
     int actualiser();
     // The part of the poll that shows in the tabs, knobs, pill and switch the
     // parameter values that moved (their attachments read them only here).
@@ -69,8 +74,7 @@ public:
     // given, is asked before each shadow; a false answer gives up (a null
     // image).
     static juce::Image construireFond (const juce::Image& texture, int pw, int ph, float echelle,
-                                       const std::vector<Carte>& cartes,
-                                       const std::function<bool()>& continuer = {});
+                                       const std::vector<Carte>& cartes, const std::function<bool()>& continuer = {});
 
     // The window's background as this editor shows it: the textured picture
     // with the cards' shadows at the window's physical pixel size, shared by
@@ -89,8 +93,8 @@ public:
     ReverbeProcessor& processeur;
     std::unique_ptr<Ecran> ecran;
     std::unique_ptr<Types> types;
-    std::unique_ptr<Bouton> boutonDuree, boutonPredelai, boutonTaille, boutonAigus,
-                            boutonGraves, boutonLargeur, boutonDucking, boutonMix;
+    std::unique_ptr<Bouton> boutonDuree, boutonPredelai, boutonTaille, boutonAigus, boutonGraves, boutonLargeur,
+        boutonDucking, boutonMix;
     std::unique_ptr<Synchro> synchro;
     std::unique_ptr<Interrupteur> interrupteur;
     std::unique_ptr<BoutonAuto> boutonAuto;
@@ -117,19 +121,19 @@ private:
 };
 
 // Status line texts.
-juce::String texteTempo (double bpm);    // "tempo 120 BPM", or the unknown-tempo text
-juce::String texteLien (bool connecte);  // " · relié à Kestrune" or empty
+juce::String texteTempo (double bpm);   // "tempo 120 BPM", or the unknown-tempo text
+juce::String texteLien (bool connecte); // " · relié à Kestrune" or empty
 juce::String texteBasDePage (double bpm, bool connecte);
 
 // Where the status line's Auto form puts its three parts inside the line
 // (x, y, w, h), and how the message is drawn.
 struct FormeAuto
 {
-    juce::String droite;               // tempo and link, right-aligned
+    juce::String droite; // tempo and link, right-aligned
     juce::Rectangle<int> zoneDroite;
-    juce::String etiquette;            // "AUTO  ", or empty in state echec
+    juce::String etiquette; // "AUTO  ", or empty in state echec
     juce::Rectangle<int> zoneEtiquette;
     juce::Rectangle<int> zoneMessage;
-    bool echec = false;                // message plain in the warning colour
+    bool echec = false; // message plain in the warning colour
 };
 FormeAuto formeAuto (juce::Rectangle<int> ligne, double bpm, bool connecte, bool echec);

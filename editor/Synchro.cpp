@@ -5,10 +5,7 @@
 
 namespace
 {
-juce::String nomNote (int choix)
-{
-    return choixSynchro()[choixBorne (parSynchro, choix)];
-}
+juce::String nomNote (int choix) { return choixSynchro()[choixBorne (parSynchro, choix)]; }
 } // namespace
 
 std::unique_ptr<ReverbeEditor::Synchro> ReverbeEditor::creerSynchro (juce::RangedAudioParameter& synchro)
@@ -24,7 +21,8 @@ std::unique_ptr<ReverbeEditor::Synchro> ReverbeEditor::creerSynchro (juce::Range
 }
 
 ReverbeEditor::Synchro::Synchro (juce::RangedAudioParameter& parametre)
-    : attache (parametre, [this] (float v)
+    : attache (parametre,
+               [this] (float v)
                {
                    choix = choixBorne (parSynchro, juce::roundToInt (v));
                    repaint();
@@ -65,11 +63,12 @@ void ReverbeEditor::Synchro::mouseUp (const juce::MouseEvent& e)
     // The menu outlives the click; its answer is dropped once the pill is gone.
     juce::Component::SafePointer<Synchro> pilule (this);
     menu (choix).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                juce::ModalCallbackFunction::create ([pilule] (int r)
-                                {
-                                    if (pilule != nullptr && r > 0)
-                                        pilule->attache.reglerEnUnGeste ((float) (r - 1));
-                                }));
+                                juce::ModalCallbackFunction::create (
+                                    [pilule] (int r)
+                                    {
+                                        if (pilule != nullptr && r > 0)
+                                            pilule->attache.reglerEnUnGeste ((float) (r - 1));
+                                    }));
 }
 
 void ReverbeEditor::Synchro::paint (juce::Graphics& g)
@@ -80,8 +79,10 @@ void ReverbeEditor::Synchro::paint (juce::Graphics& g)
     const float coin = juce::jmax (h - 1.0f, 0.0f) * 0.5f;
 
     const bool synchronise = choix > 0;
-    const auto fond = synchronise ? couleurs[mots::piluleSynchro] : (survol ? couleurs[mots::survol] : couleurs[mots::fondRepos]);
-    const auto contour = synchronise ? couleurs[mots::accent] : (survol ? couleurs[mots::accent].withAlpha (0.6f) : couleurs[mots::survol]);
+    const auto fond =
+        synchronise ? couleurs[mots::piluleSynchro] : (survol ? couleurs[mots::survol] : couleurs[mots::fondRepos]);
+    const auto contour = synchronise ? couleurs[mots::accent]
+                                     : (survol ? couleurs[mots::accent].withAlpha (0.6f) : couleurs[mots::survol]);
     const auto texte = synchronise ? couleurs[mots::texte] : couleurs[mots::texteSecondaire];
 
     g.setColour (fond);
@@ -96,7 +97,8 @@ void ReverbeEditor::Synchro::paint (juce::Graphics& g)
 }
 
 ReverbeEditor::Interrupteur::Interrupteur (juce::RangedAudioParameter& toutwet)
-    : attache (toutwet, [this] (float v)
+    : attache (toutwet,
+               [this] (float v)
                {
                    actif = v > 0.5f;
                    repaint();

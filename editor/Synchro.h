@@ -23,7 +23,7 @@ public:
     static juce::PopupMenu menu (int choix);
 
     AttacheParametre attache;
-    int choix = 0;       // 0 = off, 1..5 = 1/128..1/8
+    int choix = 0; // 0 = off, 1..5 = 1/128..1/8
     bool survol = false;
     // Called after each new value, for the owner to repaint the PRE-DELAY
     // knob, whose text and dimming follow choix; may be empty.

@@ -19,10 +19,7 @@ juce::String texteFrequence (double hz)
     return juce::String (juce::roundToInt (hz)) + " Hz";
 }
 
-juce::String textePourcent (double pourcent)
-{
-    return juce::String (juce::roundToInt (pourcent)) + " %";
-}
+juce::String textePourcent (double pourcent) { return juce::String (juce::roundToInt (pourcent)) + " %"; }
 
 juce::String texteSynchroPredelai (int choix, double tempo)
 {

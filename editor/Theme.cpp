@@ -42,10 +42,7 @@ SansDessin& sansDessin()
     return instance;
 }
 
-const Palette& palette()
-{
-    return *paletteCourante;
-}
+const Palette& palette() { return *paletteCourante; }
 
 juce::Colour couleurAlpha (juce::Colour c, float alpha)
 {
@@ -58,10 +55,7 @@ juce::Colour couleurAlpha (juce::Colour c, float alpha)
     return c.withAlpha (octet);
 }
 
-void effacerPalette (Palette& p)
-{
-    p.couleurs.fill (juce::Colour());
-}
+void effacerPalette (Palette& p) { p.couleurs.fill (juce::Colour()); }
 
 void initialiserPaletteSombre()
 {
@@ -73,8 +67,7 @@ void initialiserPaletteSombre()
 void initialiserPaletteClaire()
 {
     for (size_t i = 0; i < motsClairs.size(); ++i)
-        paletteClaire.couleurs[i] = (i >= 23 && i <= 26) ? paletteSombre.couleurs[i]
-                                                         : juce::Colour (motsClairs[i]);
+        paletteClaire.couleurs[i] = (i >= 23 && i <= 26) ? paletteSombre.couleurs[i] : juce::Colour (motsClairs[i]);
     paletteClaire.facteurAlpha = 2.25f;
 }
 
@@ -95,10 +88,7 @@ juce::Font policeMono (float hauteur, int style)
     return juce::Font (juce::Font::getDefaultMonospacedFontName(), hauteur, style);
 }
 
-float largeurTexte (const juce::Font& f, const juce::String& texte)
-{
-    return f.getStringWidthFloat (texte);
-}
+float largeurTexte (const juce::Font& f, const juce::String& texte) { return f.getStringWidthFloat (texte); }
 
 namespace
 {
@@ -180,22 +170,13 @@ void dessinerTexteEtFleche (juce::Graphics& g, const juce::String& texte, juce::
     ligne.draw (g);
 }
 
-juce::String texteOuVide (const char* utf8)
-{
-    return utf8 == nullptr ? juce::String() : juce::String::fromUTF8 (utf8);
-}
+juce::String texteOuVide (const char* utf8) { return utf8 == nullptr ? juce::String() : juce::String::fromUTF8 (utf8); }
 
-bool estSombre()
-{
-    return juce::Desktop::getInstance().isDarkModeActive();
-}
+bool estSombre() { return juce::Desktop::getInstance().isDarkModeActive(); }
 
 namespace velmora::theme
 {
-Suivi::~Suivi()
-{
-    juce::Desktop::getInstance().removeDarkModeSettingListener (this);
-}
+Suivi::~Suivi() { juce::Desktop::getInstance().removeDarkModeSettingListener (this); }
 
 void Suivi::darkModeSettingChanged()
 {

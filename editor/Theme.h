@@ -57,9 +57,9 @@ constexpr int logoHaut = 38;             // logo icon gradient, upper right
 constexpr int fondBulle = 39;            // tooltip background
 } // namespace mots
 
-extern Palette paletteSombre;     // dark words, facteurAlpha 1
-extern Palette paletteClaire;     // light words, facteurAlpha 2.25
-extern Palette* paletteCourante;  // paletteSombre at load; editors move it to paletteClaire
+extern Palette paletteSombre;    // dark words, facteurAlpha 1
+extern Palette paletteClaire;    // light words, facteurAlpha 2.25
+extern Palette* paletteCourante; // paletteSombre at load; editors move it to paletteClaire
 
 // The palette in use (the one paletteCourante points to).
 const Palette& palette();
@@ -76,7 +76,7 @@ void initialiserPaletteClaire();
 
 // Fonts, made on every call. The only places that build a juce::Font (with
 // the arrow's own font, below).
-juce::Font policeTitre (float hauteur);                    // bold, extra kerning 0.16
+juce::Font policeTitre (float hauteur); // bold, extra kerning 0.16
 juce::Font police (float hauteur, int style = juce::Font::plain);
 juce::Font policeMono (float hauteur, int style = juce::Font::plain);
 
@@ -104,8 +104,7 @@ bool estSombre();
 // Rotary sliders drawn with this look draw nothing: the knob paints itself.
 struct SansDessin : juce::LookAndFeel_V4
 {
-    void drawRotarySlider (juce::Graphics&, int, int, int, int, float, float, float,
-                           juce::Slider&) override {}
+    void drawRotarySlider (juce::Graphics&, int, int, int, int, float, float, float, juce::Slider&) override {}
 };
 
 // The one instance, shared by every knob of every editor. Built at its first

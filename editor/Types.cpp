@@ -40,7 +40,8 @@ std::unique_ptr<ReverbeEditor::Types> ReverbeEditor::creerTypes (juce::RangedAud
 }
 
 ReverbeEditor::Types::Types (juce::RangedAudioParameter& type)
-    : attache (type, [this] (float v)
+    : attache (type,
+               [this] (float v)
                {
                    typeChoisi = choixBorne (parType, juce::roundToInt (v));
                    repaint();
@@ -50,10 +51,7 @@ ReverbeEditor::Types::Types (juce::RangedAudioParameter& type)
 
 ReverbeEditor::Types::~Types() = default;
 
-float ReverbeEditor::Types::largeurCarte() const
-{
-    return ((float) getWidth() - 30.0f) * 0.25f;
-}
+float ReverbeEditor::Types::largeurCarte() const { return ((float) getWidth() - 30.0f) * 0.25f; }
 
 int ReverbeEditor::Types::carteSous (juce::Point<float> p) const
 {
@@ -104,7 +102,8 @@ void ReverbeEditor::Types::paint (juce::Graphics& g)
 
         if (i == typeChoisi)
         {
-            g.setGradientFill (juce::ColourGradient (couleurs[mots::choisiDebut], x, 0.0f, couleurs[mots::choisiFin], x + cw, h, false));
+            g.setGradientFill (juce::ColourGradient (couleurs[mots::choisiDebut], x, 0.0f, couleurs[mots::choisiFin],
+                                                     x + cw, h, false));
             g.fillRoundedRectangle (x, 0.0f, cw, h, rayonCarte);
             icone = nom = couleurs[mots::texteChoisi];
             description = couleurs[mots::sousTexteChoisi];
@@ -112,7 +111,8 @@ void ReverbeEditor::Types::paint (juce::Graphics& g)
         else
         {
             const bool survolee = i == typeSurvole;
-            g.setGradientFill (juce::ColourGradient (couleurs[mots::carteHaut], 0.0f, 0.0f, couleurs[mots::carteBas], 0.0f, h, false));
+            g.setGradientFill (
+                juce::ColourGradient (couleurs[mots::carteHaut], 0.0f, 0.0f, couleurs[mots::carteBas], 0.0f, h, false));
             g.fillRoundedRectangle (x, 0.0f, cw, h, rayonCarte);
             g.setColour (survolee ? couleurs[mots::accent].withAlpha (0.7f) : couleurs[mots::survol]);
             g.drawRoundedRectangle (x + 0.5f, 0.5f, juce::jmax (cw - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f),
@@ -132,20 +132,17 @@ void ReverbeEditor::Types::paint (juce::Graphics& g)
         g.setColour (description);
         g.setFont (police (11.5f));
         g.drawText (juce::String::fromUTF8 (cartes[i].description),
-                    juce::Rectangle<float> (x + 60.0f, 32.0f, cw - 66.0f, 16.0f),
-                    juce::Justification::centredLeft, true);
+                    juce::Rectangle<float> (x + 60.0f, 32.0f, cw - 66.0f, 16.0f), juce::Justification::centredLeft,
+                    true);
     }
 }
 
 // Line icons in a 34 x 34 square at (ix, iy).
-void ReverbeEditor::Types::dessinerIcone (juce::Graphics& g, int index, float ix, float iy,
-                                          juce::Colour couleur) const
+void ReverbeEditor::Types::dessinerIcone (juce::Graphics& g, int index, float ix, float iy, juce::Colour couleur) const
 {
     g.setColour (couleur);
     const auto ligne = [&] (float x1, float y1, float x2, float y2, float epaisseur)
-    {
-        g.drawLine (ix + x1, iy + y1, ix + x2, iy + y2, epaisseur);
-    };
+    { g.drawLine (ix + x1, iy + y1, ix + x2, iy + y2, epaisseur); };
 
     switch (index)
     {

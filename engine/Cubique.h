@@ -19,8 +19,8 @@ namespace moteur
 // gives y1), in Horner form.
 inline double cubique (double y0, double y1, double y2, double y3, double t)
 {
-    return ((((y1 - y2) * 1.5 + (y3 - y0) * 0.5) * t + (y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3)) * t
-            + (y2 - y0) * 0.5) * t + y1;
+    return ((((y1 - y2) * 1.5 + (y3 - y0) * 0.5) * t + (y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3)) * t + (y2 - y0) * 0.5) * t
+        + y1;
 }
 
 // Interpolated reads (the write index minus a delay reads the sample written

@@ -39,15 +39,25 @@ double aleatoire (uint32_t& etat)
 uint32_t pgcd (long a, long b)
 {
     uint32_t u = (uint32_t) std::labs (a), v = (uint32_t) std::labs (b);
-    if (u == 0) return v;
-    if (v == 0) return u;
+    if (u == 0)
+        return v;
+    if (v == 0)
+        return u;
     int decalage = 0;
-    while (((u | v) & 1u) == 0) { u >>= 1; v >>= 1; ++decalage; }
-    while ((u & 1u) == 0) u >>= 1;
+    while (((u | v) & 1u) == 0)
+    {
+        u >>= 1;
+        v >>= 1;
+        ++decalage;
+    }
+    while ((u & 1u) == 0)
+        u >>= 1;
     do
     {
-        while ((v & 1u) == 0) v >>= 1;
-        if (u > v) std::swap (u, v);
+        while ((v & 1u) == 0)
+            v >>= 1;
+        if (u > v)
+            std::swap (u, v);
         v -= u;
     } while (v != 0);
     return u << decalage;
@@ -94,7 +104,7 @@ std::array<double, 16> longueursLignes (int type, double echelle)
     std::array<double, 16> ms {};
     for (int i = 0; i < 16; ++i)
         ms[(std::size_t) PERM[i]] = std::pow (row.delaiMaxMs / row.delaiMinMs, i / 15.0) * row.delaiMinMs
-                                    * (std::sin (i * 2.3 + t) * ondulationLignes + 1) * echelle;
+            * (std::sin (i * 2.3 + t) * ondulationLignes + 1) * echelle;
     return ms;
 }
 
@@ -164,7 +174,7 @@ double dureeQueue (const Reglages& r)
 {
     // 72 / 60: the time to fall 72 dB at the decay time's slope of 60 dB.
     return std::max (profilType (r.type).multGraves, 1.0) * bornerReglage (r.duree, parDuree) * 72 / 60
-           + predelaiBorne (r.predelai) / 1000;
+        + predelaiBorne (r.predelai) / 1000;
 }
 
 void MoteurReverbe::installerGeometrie()
@@ -254,4 +264,3 @@ void MoteurReverbe::calculerLongueurs (int type, double echelle, bool premier)
         fonduLignes = 0;
     }
 }
-

@@ -86,10 +86,10 @@ inline void MoteurReverbe::calculerDecroissance()
         l.a1Aigu = aigus.a1;
 
         // The line's loss at 1 kHz is exactly gM.
-        l.gain = gM / (gainSection (l.b0Grave, l.b1Grave, l.a1Grave, c) * gainSection (l.b0Aigu, l.b1Aigu, l.a1Aigu, c));
+        l.gain =
+            gM / (gainSection (l.b0Grave, l.b1Grave, l.a1Grave, c) * gainSection (l.b0Aigu, l.b1Aigu, l.a1Aigu, c));
     }
 }
-
 
 inline void MoteurReverbe::calculerCibles()
 {
@@ -105,8 +105,8 @@ inline void MoteurReverbe::calculerCibles()
     cibles[controle::logAmortissement] = std::log (row.amortissementHz);
     cibles[controle::profondeurMod] = row.profondeurModMs;
     cibles[controle::diffusion1] = row.diffusion
-                                   * limiter ((d - debutDiffusionS) * hausseDiffusion / dureeHausseDiffusionS + diffusionCourte,
-                                              diffusionCourte, 1);
+        * limiter ((d - debutDiffusionS) * hausseDiffusion / dureeHausseDiffusionS + diffusionCourte, diffusionCourte,
+                   1);
     cibles[controle::diffusion2] = limiter (d - debutDiffusion2S, 0, 1) * diffusion2Pleine;
     cibles[controle::niveauPrecoces] = row.niveauPrecoces;
     cibles[controle::niveauQueue] = row.niveauQueue;
@@ -127,7 +127,8 @@ inline bool MoteurReverbe::lisserControles (bool premier)
     {
         // The decay time and its level compensation glide three times slower.
         for (int i = 0; i < controle::nombre; ++i)
-            lisser (lisses[i], cibles[i], (i == controle::logDuree || i == controle::compensation) ? coefLent : coefRapide);
+            lisser (lisses[i], cibles[i],
+                    (i == controle::logDuree || i == controle::compensation) ? coefLent : coefRapide);
         enMouvement = true;
     }
 

@@ -26,8 +26,6 @@ int puissanceDeux (double n)
 }
 } // namespace
 
-
-
 //==============================================================================
 MoteurReverbe::MoteurReverbe() = default;
 MoteurReverbe::~MoteurReverbe() = default;
@@ -48,7 +46,8 @@ void MoteurReverbe::preparer (double sampleRate, int, int)
 
     profondeurPrecoces = frequence * 0.0001;
 
-    const int E = puissanceDeux (std::ceil (plusGrandeEtenduePrecocesMs() / 1000 * frequence + profondeurPrecoces) + 16);
+    const int E =
+        puissanceDeux (std::ceil (plusGrandeEtenduePrecocesMs() / 1000 * frequence + profondeurPrecoces) + 16);
     masquePrecoces = E - 1;
 
     for (int c = 0; c < 2; ++c)
@@ -159,12 +158,19 @@ void MoteurReverbe::loiMelange (double mix, bool toutwet, double& s, double& m)
         return;
     }
     const double w = bornerReglage (mix, parMix) / 100;
-    if (w <= 0) { s = 1; m = 0; }
-    else if (w >= 1) { s = 0; m = 1; }
+    if (w <= 0)
+    {
+        s = 1;
+        m = 0;
+    }
+    else if (w >= 1)
+    {
+        s = 0;
+        m = 1;
+    }
     else
     {
         s = std::cos (w * 1.5707963267948966);
         m = std::sin (w * 1.5707963267948966);
     }
 }
-

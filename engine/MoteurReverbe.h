@@ -110,8 +110,8 @@ public:
     // and, when channelCount >= 2 and canaux[1] is not null, channel 1.
     // Each non-null array receives one value per sample: input power, wet
     // output power and ducking reduction in dB.
-    void traiter (float* const* canaux, int channelCount, int sampleCount, const Reglages& r,
-                  float* puissanceEntree, float* puissanceMouillee, float* duckingDb);
+    void traiter (float* const* canaux, int channelCount, int sampleCount, const Reglages& r, float* puissanceEntree,
+                  float* puissanceMouillee, float* duckingDb);
 
     // Smoothing time in seconds (0.02 by default; 0 makes changes immediate).
     void definirLissage (double T);
@@ -148,23 +148,22 @@ private:
     void ciblesSortie (bool premier);    // dry/wet, width, ducking depth
     void suivreGeometrie (bool premier);
     void suivrePredelai (bool premier);
-    void nettoyerEtats();                // rotor renormalised, tiny states flushed
+    void nettoyerEtats(); // rotor renormalised, tiny states flushed
     void cibleDucking();
     void calculerDecroissance();
     void calculerLongueurs (int type, double echelle, bool premier);
     void installerGeometrie();
-    void traiterStereo (float* gauche, float* droite, int sampleCount,
-                        float* puissanceEntree, float* puissanceMouillee, float* duckingDb);
-    void traiterMono (float* canal, int sampleCount,
-                      float* puissanceEntree, float* puissanceMouillee, float* duckingDb);
+    void traiterStereo (float* gauche, float* droite, int sampleCount, float* puissanceEntree, float* puissanceMouillee,
+                        float* duckingDb);
+    void traiterMono (float* canal, int sampleCount, float* puissanceEntree, float* puissanceMouillee,
+                      float* duckingDb);
     template <bool stereo>
-    void traiterBoucle (float* gauche, float* droite, int sampleCount,
-                        float* puissanceEntree, float* puissanceMouillee, float* duckingDb);
+    void traiterBoucle (float* gauche, float* droite, int sampleCount, float* puissanceEntree, float* puissanceMouillee,
+                        float* duckingDb);
 
     // One run of the sample loop between two control ticks, in named steps,
     // and the loop's versions (TraitementSignal.cpp).
-    template <bool stereo, typename Compte>
-    struct Course;
+    template <bool stereo, typename Compte> struct Course;
     struct Versions;
 
     double frequence = 48000;

@@ -61,8 +61,7 @@ inline void ajouterTap (const float* R, int masque, int we0, int nombre, double 
 // and no line crossfade end inside. Compte is std::integral_constant<int, 32>
 // for a full run, whose count known at compile time makes every loop vector
 // code without remainders, and int for a shorter one.
-template <bool stereo, typename Compte>
-struct MoteurReverbe::Course
+template <bool stereo, typename Compte> struct MoteurReverbe::Course
 {
     static constexpr int L = nombreLignes;
     static constexpr int S = intervalleControle;
@@ -75,8 +74,8 @@ struct MoteurReverbe::Course
     float* const puissanceEntree;
     float* const puissanceMouillee;
     float* const duckingDb;
-    const bool X;          // a line crossfade runs: every read is made at both geometries
-    const double* fondus;  // its position per sample
+    const bool X;         // a line crossfade runs: every read is made at both geometries
+    const double* fondus; // its position per sample
 
     // The lines' state for the run.
     alignas (32) double lfoC[L], lfoS[L], pasC[L], pasS[L], lon[L], lonN[L];
@@ -96,8 +95,8 @@ struct MoteurReverbe::Course
     // The arrays are left uninitialised: every step writes before it reads.
     ORVANE_EN_LIGNE Course (MoteurReverbe& moteur, float* g, float* d, int debut, Compte compte, float* e, float* w,
                             float* k, bool enFondu, const double* f)
-        : m (moteur), gauche (g), droite (d), i (debut), nombre (compte), puissanceEntree (e),
-          puissanceMouillee (w), duckingDb (k), X (enFondu), fondus (f)
+        : m (moteur), gauche (g), droite (d), i (debut), nombre (compte), puissanceEntree (e), puissanceMouillee (w),
+          duckingDb (k), X (enFondu), fondus (f)
     {
     }
 
@@ -219,7 +218,8 @@ struct MoteurReverbe::Course
                 if (j == 4)
                     std::copy (apres4[c], apres4[c] + compte, diffuse[c]);
                 double* v = j < 4 ? apres4[c] : diffuse[c];
-                passeTout (m.diffuseurs[c][j].data(), m.longueursDiffuseurs[c][j], m.positionsDiffuseurs[c][j], gains[j], v, compte);
+                passeTout (m.diffuseurs[c][j].data(), m.longueursDiffuseurs[c][j], m.positionsDiffuseurs[c][j],
+                           gains[j], v, compte);
             }
         }
     }
@@ -340,7 +340,7 @@ struct MoteurReverbe::Course
             plusLongue = std::max (plusLongue, X ? std::max (lon[l], lonN[l]) : lon[l]);
         }
         lignesEnBloc = plusCourte - std::fabs (profM) - 4 > compte
-                       && plusLongue + std::fabs (profM) + 4 + compte < (double) masqueM;
+            && plusLongue + std::fabs (profM) + 4 + compte < (double) masqueM;
         if (! lignesEnBloc)
             return;
         const std::size_t tailleLigne = (std::size_t) masqueM + 1;
@@ -349,11 +349,13 @@ struct MoteurReverbe::Course
         {
             const float* R = m.memoireLignes.data() + (std::size_t) l * tailleLigne;
             double* sortie = lus[l];
-            lireCourse (R, masqueM, w0, compte, lon[l], profM, lfoSinus[l], [sortie] (int n, double v) { sortie[n] = v; });
+            lireCourse (R, masqueM, w0, compte, lon[l], profM, lfoSinus[l],
+                        [sortie] (int n, double v) { sortie[n] = v; });
             if (X)
             {
                 double* sortieN = lusNouveaux[l];
-                lireCourse (R, masqueM, w0, compte, lonN[l], profM, lfoSinus[l], [sortieN] (int n, double v) { sortieN[n] = v; });
+                lireCourse (R, masqueM, w0, compte, lonN[l], profM, lfoSinus[l],
+                            [sortieN] (int n, double v) { sortieN[n] = v; });
             }
         }
     }
@@ -461,7 +463,8 @@ struct MoteurReverbe::Course
         if (std::fabs (m.largeurCible - m.largeurCourante) < 1e-7)
             m.largeurCourante = m.largeurCible;
 
-        m.gainDucking += (m.gainDuckingCible - m.gainDucking) * (m.gainDucking > m.gainDuckingCible ? m.attaqueDucking : m.relacheDucking);
+        m.gainDucking += (m.gainDuckingCible - m.gainDucking)
+            * (m.gainDucking > m.gainDuckingCible ? m.attaqueDucking : m.relacheDucking);
         if (std::fabs (m.gainDuckingCible - m.gainDucking) < 1e-9)
             m.gainDucking = m.gainDuckingCible;
 
@@ -515,8 +518,7 @@ struct MoteurReverbe::Course
 
 template <bool stereo>
 ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite, int sampleCount,
-                                                   float* puissanceEntree, float* puissanceMouillee,
-                                                   float* duckingDb)
+                                                   float* puissanceEntree, float* puissanceMouillee, float* duckingDb)
 {
     constexpr int S = intervalleControle;
     int i = 0;
@@ -572,13 +574,16 @@ ORVANE_EN_LIGNE void MoteurReverbe::traiterBoucle (float* gauche, float* droite,
 // code inlined whole into each, built for its instruction set.
 struct MoteurReverbe::Versions
 {
-#define ORVANE_PARAMETRES MoteurReverbe& m, float* g, float* d, int n, float* e, float* w, float* k
+#define ORVANE_PARAMETRES MoteurReverbe &m, float *g, float *d, int n, float *e, float *w, float *k
 #if ORVANE_VERSIONS
     ORVANE_APLATIE static void stereoBase (ORVANE_PARAMETRES) { m.traiterBoucle<true> (g, d, n, e, w, k); }
     ORVANE_APLATIE static void monoBase (ORVANE_PARAMETRES) { m.traiterBoucle<false> (g, d, n, e, w, k); }
     ORVANE_VERSION ("avx2") static void stereoAvx2 (ORVANE_PARAMETRES) { m.traiterBoucle<true> (g, d, n, e, w, k); }
     ORVANE_VERSION ("avx2") static void monoAvx2 (ORVANE_PARAMETRES) { m.traiterBoucle<false> (g, d, n, e, w, k); }
-    ORVANE_VERSION ("avx512f") static void stereoAvx512 (ORVANE_PARAMETRES) { m.traiterBoucle<true> (g, d, n, e, w, k); }
+    ORVANE_VERSION ("avx512f") static void stereoAvx512 (ORVANE_PARAMETRES)
+    {
+        m.traiterBoucle<true> (g, d, n, e, w, k);
+    }
     ORVANE_VERSION ("avx512f") static void monoAvx512 (ORVANE_PARAMETRES) { m.traiterBoucle<false> (g, d, n, e, w, k); }
 #else
     static void stereoBase (ORVANE_PARAMETRES) { m.traiterBoucle<true> (g, d, n, e, w, k); }
@@ -659,8 +664,7 @@ void MoteurReverbe::traiterStereo (float* gauche, float* droite, int sampleCount
         case Boucle::avx2:
             Versions::stereoAvx2 (*this, gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
             return;
-        case Boucle::base:
-            break;
+        case Boucle::base: break;
     }
 #endif
     Versions::stereoBase (*this, gauche, droite, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
@@ -678,8 +682,7 @@ void MoteurReverbe::traiterMono (float* canal, int sampleCount, float* puissance
         case Boucle::avx2:
             Versions::monoAvx2 (*this, canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);
             return;
-        case Boucle::base:
-            break;
+        case Boucle::base: break;
     }
 #endif
     Versions::monoBase (*this, canal, nullptr, sampleCount, puissanceEntree, puissanceMouillee, duckingDb);

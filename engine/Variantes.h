@@ -11,7 +11,7 @@ namespace moteur
 {
 enum class Boucle
 {
-    base,   // the target's baseline instructions (the only one of a portable build)
+    base, // the target's baseline instructions (the only one of a portable build)
     avx2,
     avx512
 };

@@ -32,8 +32,23 @@ struct Double4
     double& operator[] (int i) { return v[i]; }
     double operator[] (int i) const { return v[i]; }
 };
-inline Double4 operator+ (Double4 a, Double4 b) { for (int i = 0; i < 4; ++i) a.v[i] += b.v[i]; return a; }
-inline Double4 operator- (Double4 a, Double4 b) { for (int i = 0; i < 4; ++i) a.v[i] -= b.v[i]; return a; }
-inline Double4 operator* (Double4 a, Double4 b) { for (int i = 0; i < 4; ++i) a.v[i] *= b.v[i]; return a; }
+inline Double4 operator+ (Double4 a, Double4 b)
+{
+    for (int i = 0; i < 4; ++i)
+        a.v[i] += b.v[i];
+    return a;
+}
+inline Double4 operator- (Double4 a, Double4 b)
+{
+    for (int i = 0; i < 4; ++i)
+        a.v[i] -= b.v[i];
+    return a;
+}
+inline Double4 operator* (Double4 a, Double4 b)
+{
+    for (int i = 0; i < 4; ++i)
+        a.v[i] *= b.v[i];
+    return a;
+}
 #endif
 } // namespace moteur

@@ -8,10 +8,7 @@ constexpr int periode = 300;          // ms between two passes
 constexpr double signalRecent = 1000; // ms: input heard within this
 constexpr double plancher = -150.0;   // dB, every level
 
-double puissanceDb (double moyenne)
-{
-    return moyenne > 1e-15 ? 10.0 * std::log10 (moyenne) : plancher;
-}
+double puissanceDb (double moyenne) { return moyenne > 1e-15 ? 10.0 * std::log10 (moyenne) : plancher; }
 } // namespace
 
 ReverbeProcessor::FilMesures::FilMesures (ReverbeProcessor& proprietaire)
@@ -20,7 +17,7 @@ ReverbeProcessor::FilMesures::FilMesures (ReverbeProcessor& proprietaire)
 }
 
 juce::var ReverbeProcessor::FilMesures::messageMesures (float crete, double sommeEntree, double sommeReverbe,
-                                                         double sommeDucking, std::int64_t n, double tempo)
+                                                        double sommeDucking, std::int64_t n, double tempo)
 {
     const auto entree = crete > 0.0f ? std::max (20.0f * std::log10 (crete), (float) plancher) : (float) plancher;
     const auto nombre = (double) n;

@@ -21,20 +21,14 @@ double dureeSynchro (int index, double bpm)
     return std::min (240000.0 / (diviseurs[index] * bpm), predelaiSynchroMaxMs);
 }
 
-juce::String texteDuree (float secondes)
-{
-    return juce::String (secondes, secondes < 1.0f ? 2 : 1);
-}
+juce::String texteDuree (float secondes) { return juce::String (secondes, secondes < 1.0f ? 2 : 1); }
 
 juce::String textePredelai (float ms)
 {
     return ms < 10.0f ? juce::String (ms, 1) : juce::String (juce::roundToInt (ms));
 }
 
-juce::String texteEntier (float valeur)
-{
-    return juce::String (juce::roundToInt (valeur));
-}
+juce::String texteEntier (float valeur) { return juce::String (juce::roundToInt (valeur)); }
 
 namespace
 {
@@ -74,10 +68,8 @@ std::unique_ptr<juce::RangedAudioParameter> creerParametre (IndexParametre i)
     {
         case GenreParametre::choix:
             return std::make_unique<juce::AudioParameterChoice> (id, d.nom, textesChoix (i), (int) d.defaut);
-        case GenreParametre::interrupteur:
-            return std::make_unique<juce::AudioParameterBool> (id, d.nom, d.defaut != 0);
-        case GenreParametre::reel:
-            break;
+        case GenreParametre::interrupteur: return std::make_unique<juce::AudioParameterBool> (id, d.nom, d.defaut != 0);
+        case GenreParametre::reel: break;
     }
 
     const auto debut = (float) d.debut, fin = (float) d.fin;

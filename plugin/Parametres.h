@@ -10,7 +10,8 @@
 // processor's raw value pointers), the sync note values and the layout.
 
 // Index i of this list is index i of ReverbeProcessor::valeursBrutes.
-inline constexpr std::array<const char*, 11> idsParametres = [] {
+inline constexpr std::array<const char*, 11> idsParametres = []
+{
     std::array<const char*, 11> ids {};
     for (std::size_t i = 0; i < ids.size(); ++i)
         ids[i] = tableParametres[i].id;
@@ -26,9 +27,9 @@ const juce::StringArray& choixSynchro();
 double dureeSynchro (int index, double bpm);
 
 // Host value texts (decimal point, no unit: the label carries it).
-juce::String texteDuree (float secondes);   // 2 decimals below 1 s, else 1
-juce::String textePredelai (float ms);      // 1 decimal below 10 ms, else an integer
-juce::String texteEntier (float valeur);    // nearest integer (halves to even)
+juce::String texteDuree (float secondes); // 2 decimals below 1 s, else 1
+juce::String textePredelai (float ms);    // 1 decimal below 10 ms, else an integer
+juce::String texteEntier (float valeur);  // nearest integer (halves to even)
 
 // The layout of the eleven parameters, in host order.
 juce::AudioProcessorValueTreeState::ParameterLayout creerParametres();

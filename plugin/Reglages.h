@@ -8,14 +8,14 @@
 // starts at its parameter's default.
 struct Reglages
 {
-    int type = (int) descriptionParametre (parType).defaut;               // 0 Room, 1 Plate, 2 Hall, 3 Vocal
-    float duree = (float) descriptionParametre (parDuree).defaut;         // s
-    float predelai = (float) descriptionParametre (parPredelai).defaut;   // ms, a synced note value already converted
-    float taille = (float) descriptionParametre (parTaille).defaut;       // %
-    float aigus = (float) descriptionParametre (parAigus).defaut;         // Hz
-    float graves = (float) descriptionParametre (parGraves).defaut;       // Hz
-    float largeur = (float) descriptionParametre (parLargeur).defaut;     // %
-    float ducking = (float) descriptionParametre (parDucking).defaut;     // %
-    float mix = (float) descriptionParametre (parMix).defaut;             // %
+    int type = (int) descriptionParametre (parType).defaut;             // 0 Room, 1 Plate, 2 Hall, 3 Vocal
+    float duree = (float) descriptionParametre (parDuree).defaut;       // s
+    float predelai = (float) descriptionParametre (parPredelai).defaut; // ms, a synced note value already converted
+    float taille = (float) descriptionParametre (parTaille).defaut;     // %
+    float aigus = (float) descriptionParametre (parAigus).defaut;       // Hz
+    float graves = (float) descriptionParametre (parGraves).defaut;     // Hz
+    float largeur = (float) descriptionParametre (parLargeur).defaut;   // %
+    float ducking = (float) descriptionParametre (parDucking).defaut;   // %
+    float mix = (float) descriptionParametre (parMix).defaut;           // %
     bool toutwet = descriptionParametre (parToutwet).defaut != 0;
 };

@@ -42,21 +42,19 @@ float niveau (double somme, int pas) noexcept
 }
 
 // Nearest multiple of `pas`, halves away from zero, in single precision.
-float arrondir (float valeur, float pas) noexcept
-{
-    return std::round (valeur / pas) * pas;
-}
+float arrondir (float valeur, float pas) noexcept { return std::round (valeur / pas) * pas; }
 
 // The block is no larger than a state is, and its XML text, as
 // getXmlFromBinary would hand it to the parser, is one that the parser can
 // read safely.
 bool blocSur (const void* data, int taille)
 {
-    if (data == nullptr || taille <= 8 || taille > tailleEtatMax || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+    if (data == nullptr || taille <= 8 || taille > tailleEtatMax
+        || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
         return false;
     const auto longueur = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
     return longueur > 0
-           && texteEtatSur (static_cast<const char*> (data) + 8, (std::size_t) juce::jmin (taille - 8, longueur));
+        && texteEtatSur (static_cast<const char*> (data) + 8, (std::size_t) juce::jmin (taille - 8, longueur));
 }
 
 // A parameter tree has no text nodes: text and CDATA in a restored element
@@ -100,9 +98,8 @@ ReverbeProcessor::ReverbeProcessor()
     filMesures->startThread (juce::Thread::Priority::low);
     brancherReseau (membre, arbre);
 
-    reglageAuto.analyse = [this] (const juce::AudioBuffer<float>& audio, double frequence) {
-        return lancerAnalyse (*this, audio, frequence);
-    };
+    reglageAuto.analyse = [this] (const juce::AudioBuffer<float>& audio, double frequence)
+    { return lancerAnalyse (*this, audio, frequence); };
 }
 
 ReverbeProcessor::~ReverbeProcessor()
@@ -111,16 +108,13 @@ ReverbeProcessor::~ReverbeProcessor()
     filMesures->stopThread (2000);
 }
 
-int ReverbeProcessor::nombreCanaux() const
-{
-    return juce::jlimit (1, 2, getMainBusNumInputChannels());
-}
+int ReverbeProcessor::nombreCanaux() const { return juce::jlimit (1, 2, getMainBusNumInputChannels()); }
 
 bool ReverbeProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto entree = layouts.getMainInputChannelSet();
     return entree == layouts.getMainOutputChannelSet() && ! entree.isDisabled()
-           && (entree == juce::AudioChannelSet::mono() || entree == juce::AudioChannelSet::stereo());
+        && (entree == juce::AudioChannelSet::mono() || entree == juce::AudioChannelSet::stereo());
 }
 
 //==============================================================================
@@ -261,8 +255,7 @@ void ReverbeProcessor::traiterBloc (juce::AudioBuffer<float>& buffer, int c, con
                 historiqueReverbe[i].store (niveau (cumulReverbe, pasHistorique), std::memory_order_relaxed);
                 historiqueDucking[i].store (maxDucking, std::memory_order_relaxed);
                 // After INT_MAX the ring continues at 1024: index 1023 then 0.
-                compteurHistorique.store (compte == INT_MAX ? tailleHistorique : compte + 1,
-                                          std::memory_order_release);
+                compteurHistorique.store (compte == INT_MAX ? tailleHistorique : compte + 1, std::memory_order_release);
                 compteurPas = 0;
                 cumulEntree = cumulReverbe = 0.0;
                 maxDucking = 0.0f;
@@ -291,10 +284,7 @@ const juce::String ReverbeProcessor::getProgramName (int index)
     return index == 0 ? juce::String::fromUTF8 ("Par défaut") : juce::String();
 }
 
-juce::AudioProcessorEditor* ReverbeProcessor::createEditor()
-{
-    return new ReverbeEditor (*this);
-}
+juce::AudioProcessorEditor* ReverbeProcessor::createEditor() { return new ReverbeEditor (*this); }
 
 void ReverbeProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
@@ -339,7 +329,4 @@ void ReverbeProcessor::setStateInformation (const void* data, int sizeInBytes)
     arbre.replaceState (etat);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new ReverbeProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new ReverbeProcessor(); }

@@ -28,8 +28,8 @@ class Prechauffage;
 class ReverbeProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int tailleHistorique = 1024; // entries per level history
-    static constexpr int tailleTroncon = 1024;    // largest chunk given to the engine
+    static constexpr int tailleHistorique = 1024;     // entries per level history
+    static constexpr int tailleTroncon = 1024;        // largest chunk given to the engine
     static constexpr const char* typeEtat = "ORVANE"; // the parameter tree's type, the saved root
 
     ReverbeProcessor();
@@ -104,8 +104,8 @@ public:
         void run() override;
 
         // The message for one pass's takings (n samples in the sums).
-        static juce::var messageMesures (float crete, double sommeEntree, double sommeReverbe,
-                                         double sommeDucking, std::int64_t n, double tempo);
+        static juce::var messageMesures (float crete, double sommeEntree, double sommeReverbe, double sommeDucking,
+                                         std::int64_t n, double tempo);
 
     private:
         ReverbeProcessor& processeur;

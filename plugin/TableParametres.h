@@ -11,8 +11,17 @@
 // pointer of the processor).
 enum IndexParametre
 {
-    parType = 0, parDuree, parPredelai, parSynchro, parTaille, parAigus,
-    parGraves, parLargeur, parDucking, parMix, parToutwet
+    parType = 0,
+    parDuree,
+    parPredelai,
+    parSynchro,
+    parTaille,
+    parAigus,
+    parGraves,
+    parLargeur,
+    parDucking,
+    parMix,
+    parToutwet
 };
 
 enum class GenreParametre
@@ -24,8 +33,8 @@ enum class GenreParametre
 
 struct DescriptionParametre
 {
-    const char* id;    // host identifier, also the key of the saved state
-    const char* nom;   // host name
+    const char* id;  // host identifier, also the key of the saved state
+    const char* nom; // host name
     GenreParametre genre;
     double debut, fin; // plain range (a choice: its first and last index)
     double milieu;     // value at the middle of the knob, which sets its skew (a number only)

@@ -8,22 +8,13 @@
 
 namespace
 {
-bool estEspace (char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool estEspace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // ASCII XML names: what juce::XmlDocument reads as a name and juce::
 // XmlElement takes as a valid one.
-bool debutDeNom (char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-}
+bool debutDeNom (char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
 
-bool suiteDeNom (char c) noexcept
-{
-    return debutDeNom (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+bool suiteDeNom (char c) noexcept { return debutDeNom (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
 int valeurChiffre (char c, int base) noexcept
 {
@@ -100,10 +91,7 @@ public:
     }
 
 private:
-    bool commencePar (std::string_view motif) const
-    {
-        return texte.compare (i, motif.size(), motif) == 0;
-    }
+    bool commencePar (std::string_view motif) const { return texte.compare (i, motif.size(), motif) == 0; }
 
     // Moves past the first `fin` found `debut` characters from here.
     bool sauterApres (std::size_t debut, std::string_view fin)

@@ -4,20 +4,11 @@ namespace velmora::reseau
 {
 Chef::Client::Client (Chef& c) : Liaison (true, nombreMagique), chef (c) {}
 
-Chef::Client::~Client()
-{
-    disconnect (-1, true);
-}
+Chef::Client::~Client() { disconnect (-1, true); }
 
-void Chef::Client::connectionMade()
-{
-    sendMessage (versBloc (creerObjet ({ { "type", "bienvenue" } })));
-}
+void Chef::Client::connectionMade() { sendMessage (versBloc (creerObjet ({ { "type", "bienvenue" } }))); }
 
-void Chef::Client::connectionLost()
-{
-    chef.retirerClient (*this);
-}
+void Chef::Client::connectionLost() { chef.retirerClient (*this); }
 
 void Chef::Client::messageReceived (const juce::MemoryBlock& message)
 {
@@ -91,16 +82,18 @@ void Chef::retirerClient (Client& client)
         surMembres();
 
     // Never deleted inside its own callback; and not at all once the Chef is gone.
-    juce::MessageManager::callAsync ([chef = this, adresse = &client, faible = std::weak_ptr<int> (vivant)] {
-        if (faible.lock() == nullptr)
-            return;
+    juce::MessageManager::callAsync (
+        [chef = this, adresse = &client, faible = std::weak_ptr<int> (vivant)]
+        {
+            if (faible.lock() == nullptr)
+                return;
 
-        const std::lock_guard<std::mutex> l (chef->verrouClients);
-        auto& liste = chef->clients;
-        liste.erase (std::remove_if (liste.begin(), liste.end(),
-                                     [adresse] (const auto& c) { return c.get() == adresse; }),
-                     liste.end());
-    });
+            const std::lock_guard<std::mutex> l (chef->verrouClients);
+            auto& liste = chef->clients;
+            liste.erase (
+                std::remove_if (liste.begin(), liste.end(), [adresse] (const auto& c) { return c.get() == adresse; }),
+                liste.end());
+        });
 }
 
 bool Chef::envoyerA (int numero, const juce::var& message)

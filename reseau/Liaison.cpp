@@ -6,13 +6,13 @@
 #include <vector>
 
 #if JUCE_WINDOWS
- #include <winsock2.h>
- #include <ws2tcpip.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #else
- #include <fcntl.h>
- #include <netinet/in.h>
- #include <poll.h>
- #include <sys/socket.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #endif
 
 namespace velmora::reseau
@@ -30,7 +30,11 @@ SOCKET prise (int d) { return (SOCKET) (juce::pointer_sized_uint) d; }
 int derniereErreur() { return WSAGetLastError(); }
 bool interrompu (int erreur) { return erreur == WSAEINTR; }
 bool tamponPlein (int erreur) { return erreur == WSAEWOULDBLOCK; }
-void sansAttente (int d) { u_long oui = 1; ::ioctlsocket (prise (d), (long) FIONBIO, &oui); }
+void sansAttente (int d)
+{
+    u_long oui = 1;
+    ::ioctlsocket (prise (d), (long) FIONBIO, &oui);
+}
 void ecouteSansAttente (int d) { sansAttente (d); }
 void fermerLesDeuxSens (int d) { ::shutdown (prise (d), SD_BOTH); }
 
@@ -72,10 +76,7 @@ long long envoyerSansAttente (int d, const char* octets, size_t taille)
     return ::send (d, octets, taille, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-long long recevoir (int d, char* octets, size_t taille)
-{
-    return ::recv (d, octets, taille, 0);
-}
+long long recevoir (int d, char* octets, size_t taille) { return ::recv (d, octets, taille, 0); }
 #endif
 
 // Connecting to a free port of the system's ephemeral range can join the
@@ -97,8 +98,7 @@ bool relieASoiMeme (int descripteur)
 // is still open; disconnect clears it (waiting for a callback that is running).
 struct Liaison::Garde
 {
-    template <typename Fonction>
-    void siOuverte (Fonction&& f)
+    template <typename Fonction> void siOuverte (Fonction&& f)
     {
         const juce::ScopedLock l (verrou);
 
@@ -135,9 +135,7 @@ struct Liaison::Lecteur : juce::Thread
 };
 
 Liaison::Liaison (bool callbacksOnMessageThread, juce::uint32 magicMessageHeaderNumber)
-    : surFilMessages (callbacksOnMessageThread),
-      magique (magicMessageHeaderNumber),
-      garde (std::make_shared<Garde>()),
+    : surFilMessages (callbacksOnMessageThread), magique (magicMessageHeaderNumber), garde (std::make_shared<Garde>()),
       lecteur (std::make_unique<Lecteur> (*this))
 {
 }
@@ -206,15 +204,9 @@ void Liaison::disconnect (int timeoutMs, bool notify)
     garde->poser (nullptr);
 }
 
-bool Liaison::lectureArretee() const
-{
-    return lecteur->threadShouldExit();
-}
+bool Liaison::lectureArretee() const { return lecteur->threadShouldExit(); }
 
-bool Liaison::isConnected() const
-{
-    return descripteur.load() >= 0 && lecteur->isThreadRunning();
-}
+bool Liaison::isConnected() const { return descripteur.load() >= 0 && lecteur->isThreadRunning(); }
 
 bool Liaison::sendMessage (const juce::MemoryBlock& message)
 {
@@ -368,9 +360,8 @@ void Liaison::lire()
             break;
 
         if (surFilMessages)
-            juce::MessageManager::callAsync ([g = garde, b = std::move (bloc)] {
-                g->siOuverte ([&b] (Liaison& l) { l.messageReceived (b); });
-            });
+            juce::MessageManager::callAsync ([g = garde, b = std::move (bloc)]
+                                             { g->siOuverte ([&b] (Liaison& l) { l.messageReceived (b); }); });
         else
             messageReceived (bloc);
     }
@@ -386,10 +377,7 @@ void Liaison::lire()
 //==============================================================================
 ServeurLiaisons::ServeurLiaisons() : juce::Thread ("Velmora serveur") {}
 
-ServeurLiaisons::~ServeurLiaisons()
-{
-    stop();
-}
+ServeurLiaisons::~ServeurLiaisons() { stop(); }
 
 bool ServeurLiaisons::beginWaitingForSocket (int portNumber, const juce::String& bindAddress)
 {
@@ -420,10 +408,7 @@ void ServeurLiaisons::stop()
     portLie = -1;
 }
 
-int ServeurLiaisons::getBoundPort() const noexcept
-{
-    return portLie.load();
-}
+int ServeurLiaisons::getBoundPort() const noexcept { return portLie.load(); }
 
 void ServeurLiaisons::run()
 {

@@ -27,9 +27,9 @@ class ServeurLiaisons;
 class Liaison
 {
 public:
-    static constexpr juce::uint32 tailleMax = 1u << 20;  // largest payload accepted
-    static constexpr int tailleMorceau = 65536;          // most bytes taken from the socket at once
-    static constexpr int tempsEnvoiMax = 1000;           // ms for one whole frame
+    static constexpr juce::uint32 tailleMax = 1u << 20; // largest payload accepted
+    static constexpr int tailleMorceau = 65536;         // most bytes taken from the socket at once
+    static constexpr int tempsEnvoiMax = 1000;          // ms for one whole frame
 
     Liaison (bool callbacksOnMessageThread, juce::uint32 magicMessageHeaderNumber);
 
@@ -78,8 +78,8 @@ private:
     std::unique_ptr<Lecteur> lecteur;
     std::unique_ptr<juce::StreamingSocket> socket; // changed only by the owner's thread
     std::atomic<int> descripteur { -1 };
-    std::atomic<bool> etatSignale { false };       // connectionMade sent, connectionLost not yet
-    std::mutex verrouEnvoi;                        // one frame at a time
+    std::atomic<bool> etatSignale { false }; // connectionMade sent, connectionLost not yet
+    std::mutex verrouEnvoi;                  // one frame at a time
 
     JUCE_DECLARE_NON_COPYABLE (Liaison)
 };

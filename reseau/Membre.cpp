@@ -11,9 +11,9 @@ namespace velmora::reseau
 {
 namespace
 {
-constexpr int attenteConnecte = 250;    // ms between two looks at the parameter list
-constexpr int attenteRecherche = 2000;  // ms between two scans of the ports
-constexpr int delaiConnexion = 250;     // ms for one connection attempt
+constexpr int attenteConnecte = 250;   // ms between two looks at the parameter list
+constexpr int attenteRecherche = 2000; // ms between two scans of the ports
+constexpr int delaiConnexion = 250;    // ms for one connection attempt
 
 // A double outside the float range would be undefined to convert; NaN and the
 // infinities convert as they are (the processor drops NaN, clamps the rest).
@@ -66,7 +66,7 @@ struct Membre::Attente
         juce::var message;
         juce::String parametre; // for "regler"
         bool regler;
-        size_t taille;          // of its payload
+        size_t taille; // of its payload
     };
 
     std::mutex verrou; // guards the fields up to garde
@@ -75,25 +75,16 @@ struct Membre::Attente
     size_t octets = 0;
     bool livraisonPrevue = false; // a delivery is on its way and has not taken them yet
 
-    juce::CriticalSection garde;  // held while a delivery runs on the message thread
-    Membre* membre = nullptr;     // null once the member is being destroyed
+    juce::CriticalSection garde; // held while a delivery runs on the message thread
+    Membre* membre = nullptr;    // null once the member is being destroyed
 };
 
 //==============================================================================
-Membre::Connexion::Connexion (Membre& m)
-    : Liaison (false, nombreMagique), membre (m)
-{
-}
+Membre::Connexion::Connexion (Membre& m) : Liaison (false, nombreMagique), membre (m) {}
 
-Membre::Connexion::~Connexion()
-{
-    disconnect (-1, true);
-}
+Membre::Connexion::~Connexion() { disconnect (-1, true); }
 
-void Membre::Connexion::connectionLost()
-{
-    membre.connecte = false;
-}
+void Membre::Connexion::connectionLost() { membre.connecte = false; }
 
 void Membre::Connexion::messageReceived (const juce::MemoryBlock& message)
 {
@@ -103,13 +94,8 @@ void Membre::Connexion::messageReceived (const juce::MemoryBlock& message)
 //==============================================================================
 Membre::Membre (const juce::String& pluginNom, const juce::String& roleNom, const juce::String& versionNom,
                 int premierPort)
-    : juce::Thread ("Reseau Velmora"),
-      plugin (pluginNom),
-      role (roleNom),
-      version (versionNom),
-      id (juce::Uuid().toString()),
-      portBase (premierPort),
-      attente (std::make_shared<Attente>())
+    : juce::Thread ("Reseau Velmora"), plugin (pluginNom), role (roleNom), version (versionNom),
+      id (juce::Uuid().toString()), portBase (premierPort), attente (std::make_shared<Attente>())
 {
     attente->membre = this;
 }
@@ -138,10 +124,7 @@ void Membre::envoyerBloc (const juce::MemoryBlock& bloc)
         connexion->sendMessage (bloc);
 }
 
-void Membre::envoyer (const juce::var& message)
-{
-    envoyerBloc (versBloc (message));
-}
+void Membre::envoyer (const juce::var& message) { envoyerBloc (versBloc (message)); }
 
 void Membre::definirPiste (const juce::String& nom)
 {
@@ -227,8 +210,9 @@ void Membre::deposer (const juce::var& message, size_t taille, const std::functi
         std::unique_lock<std::mutex> l (a.verrou);
 
         // Full: this connection is not read until a delivery has taken them.
-        while ((a.messages.size() >= attenteMessagesMax || (! a.messages.empty() && a.octets + taille > attenteOctetsMax))
-               && ! arreter())
+        while (
+            (a.messages.size() >= attenteMessagesMax || (! a.messages.empty() && a.octets + taille > attenteOctetsMax))
+            && ! arreter())
             a.place.wait_for (l, std::chrono::milliseconds (20));
 
         if (arreter())
@@ -236,9 +220,9 @@ void Membre::deposer (const juce::var& message, size_t taille, const std::functi
 
         if (regler)
         {
-            const auto ancien = std::find_if (a.messages.begin(), a.messages.end(), [&] (const Attente::Message& m) {
-                return m.regler && m.parametre == parametre;
-            });
+            const auto ancien =
+                std::find_if (a.messages.begin(), a.messages.end(),
+                              [&] (const Attente::Message& m) { return m.regler && m.parametre == parametre; });
 
             if (ancien != a.messages.end())
             {
@@ -360,7 +344,8 @@ void Membre::run()
         if ((juce::int32) (juce::Time::getMillisecondCounter() - prochainTour) >= 0)
         {
             tour();
-            prochainTour = juce::Time::getMillisecondCounter() + (juce::uint32) (connecte ? attenteConnecte : attenteRecherche);
+            prochainTour =
+                juce::Time::getMillisecondCounter() + (juce::uint32) (connecte ? attenteConnecte : attenteRecherche);
         }
 
         if (! threadShouldExit())

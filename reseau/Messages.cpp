@@ -9,10 +9,7 @@ namespace velmora::reseau
 {
 namespace
 {
-void ecrireOctets (juce::MemoryOutputStream& sortie, const char* texte)
-{
-    sortie.write (texte, std::strlen (texte));
-}
+void ecrireOctets (juce::MemoryOutputStream& sortie, const char* texte) { sortie.write (texte, std::strlen (texte)); }
 
 void ecrireCaractere (juce::MemoryOutputStream& sortie, juce::juce_wchar c)
 {
@@ -33,7 +30,7 @@ void ecrireTexte (juce::MemoryOutputStream& sortie, const juce::String& texte)
 
         switch (c)
         {
-            case '"':  ecrireOctets (sortie, "\\\""); break;
+            case '"': ecrireOctets (sortie, "\\\""); break;
             case '\\': ecrireOctets (sortie, "\\\\"); break;
             case '\b': ecrireOctets (sortie, "\\b"); break;
             case '\t': ecrireOctets (sortie, "\\t"); break;
@@ -147,9 +144,9 @@ struct TableCles
 {
     Cles cles;
     const juce::Identifier* const toutes[19] = {
-        &cles.type, &cles.id, &cles.plugin, &cles.role, &cles.version, &cles.piste, &cles.logiciel,
-        &cles.parametres, &cles.parametre, &cles.valeur, &cles.brut, &cles.nom, &cles.texte, &cles.pas,
-        &cles.entree, &cles.sec, &cles.reverbe, &cles.ducking, &cles.tempo,
+        &cles.type,       &cles.id,        &cles.plugin,  &cles.role,    &cles.version, &cles.piste, &cles.logiciel,
+        &cles.parametres, &cles.parametre, &cles.valeur,  &cles.brut,    &cles.nom,     &cles.texte, &cles.pas,
+        &cles.entree,     &cles.sec,       &cles.reverbe, &cles.ducking, &cles.tempo,
     };
 };
 
@@ -161,8 +158,7 @@ const TableCles& tableCles()
 
 // The identifier for a key's text: the system's own when it is one of them,
 // else one from JUCE's pool.
-template <typename Texte>
-juce::Identifier identifiant (const Texte& texte)
+template <typename Texte> juce::Identifier identifiant (const Texte& texte)
 {
     for (const auto* id : tableCles().toutes)
         if (*id == juce::StringRef (texte))
@@ -232,7 +228,8 @@ juce::var lireDepuis (Curseur p, int& profondeurLue)
 
     profondeurLue = -1;
     const auto blancs = [&p] { p = p.findEndOfWhitespace(); };
-    const auto siCaractere = [&p] (char c) {
+    const auto siCaractere = [&p] (char c)
+    {
         if (*p != (juce::juce_wchar) c)
             return false;
 
@@ -244,16 +241,19 @@ juce::var lireDepuis (Curseur p, int& profondeurLue)
     int plusGrande = 0;
 
     // After an opening bracket: false past the limit.
-    const auto ouvrir = [&] (bool objet) {
+    const auto ouvrir = [&] (bool objet)
+    {
         if ((int) pile.size() >= profondeurMax)
             return false;
 
-        pile.push_back ({ objet ? juce::var (new juce::DynamicObject()) : juce::var (juce::Array<juce::var>()), {}, objet });
+        pile.push_back (
+            { objet ? juce::var (new juce::DynamicObject()) : juce::var (juce::Array<juce::var>()), {}, objet });
         plusGrande = juce::jmax (plusGrande, (int) pile.size());
         return true;
     };
 
-    const auto placer = [&pile] (juce::var&& v) {
+    const auto placer = [&pile] (juce::var&& v)
+    {
         auto& n = pile.back();
 
         if (n.objet)
@@ -356,8 +356,16 @@ juce::var lireDepuis (Curseur p, int& profondeurLue)
 
                         break;
 
-                    case '0': case '1': case '2': case '3': case '4':
-                    case '5': case '6': case '7': case '8': case '9':
+                    case '0':
+                    case '1':
+                    case '2':
+                    case '3':
+                    case '4':
+                    case '5':
+                    case '6':
+                    case '7':
+                    case '8':
+                    case '9':
                         p = debut;
 
                         if (! lireNombre (p, false, v))
@@ -385,8 +393,7 @@ juce::var lireDepuis (Curseur p, int& profondeurLue)
 
                         break;
 
-                    default:
-                        return {};
+                    default: return {};
                 }
 
                 placer (std::move (v));
@@ -437,13 +444,20 @@ std::string texteUtf8 (const unsigned char* octets, size_t taille)
         size_t longueur = 0;
         unsigned char bas = 0x80, haut = 0xbf;
 
-        if (c >= 0xc2 && c <= 0xdf)      longueur = 2;
-        else if (c == 0xe0)              longueur = 3, bas = 0xa0;
-        else if (c == 0xed)              longueur = 3, haut = 0x9f;
-        else if (c >= 0xe1 && c <= 0xef) longueur = 3;
-        else if (c == 0xf0)              longueur = 4, bas = 0x90;
-        else if (c >= 0xf1 && c <= 0xf3) longueur = 4;
-        else if (c == 0xf4)              longueur = 4, haut = 0x8f;
+        if (c >= 0xc2 && c <= 0xdf)
+            longueur = 2;
+        else if (c == 0xe0)
+            longueur = 3, bas = 0xa0;
+        else if (c == 0xed)
+            longueur = 3, haut = 0x9f;
+        else if (c >= 0xe1 && c <= 0xef)
+            longueur = 3;
+        else if (c == 0xf0)
+            longueur = 4, bas = 0x90;
+        else if (c >= 0xf1 && c <= 0xf3)
+            longueur = 4;
+        else if (c == 0xf4)
+            longueur = 4, haut = 0x8f;
 
         size_t bons = longueur > 0 ? 1 : 0;
 
@@ -498,10 +512,7 @@ juce::MemoryBlock versBloc (const juce::var& message)
     return sortie.getMemoryBlock();
 }
 
-const Cles& cles()
-{
-    return tableCles().cles;
-}
+const Cles& cles() { return tableCles().cles; }
 
 juce::var lireJson (const juce::String& texte, int* profondeurLue)
 {

@@ -115,7 +115,8 @@ inline juce::AudioBuffer<float> boucleBatterie (int canaux, double fs, double se
     for (int i = 0; i < b.getNumSamples(); ++i)
     {
         const double tCaisse = ((i + pas / 2) % pas) / fs;
-        const double caisse = 0.5 * std::exp (-tCaisse / 0.05) * (0.6 * bruit (gen) + 0.4 * std::sin (2 * pi * 200 * tCaisse));
+        const double caisse =
+            0.5 * std::exp (-tCaisse / 0.05) * (0.6 * bruit (gen) + 0.4 * std::sin (2 * pi * 200 * tCaisse));
         const double hat = h.getSample (0, i);
         for (int c = 0; c < canaux; ++c)
             b.addSample (c, i, (float) (caisse + hat));

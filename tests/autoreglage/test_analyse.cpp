@@ -29,9 +29,11 @@ TEST (Analyse, ExempleLeadVoxA120Bpm)
 {
     const auto r = analyserPiste (voix(), fs, "Lead Vox", 120.0, true);
     EXPECT_TRUE (r.erreur.isEmpty());
-    EXPECT_EQ (paires (r), "type=1 duree=2 predelai=62.5 synchro=3 taille=50 aigus=9000 graves=200 largeur=100 ducking=25");
-    EXPECT_EQ (r.message, u ("Voix chantée (nom de la piste) à 120 BPM : Plate, Decay 2,0 s, Pre-Delay 1/32 (62 ms), "
-                             "Ducking 25 %, Mix inchangé (100 % Wet) — la voix reste devant"));
+    EXPECT_EQ (paires (r),
+               "type=1 duree=2 predelai=62.5 synchro=3 taille=50 aigus=9000 graves=200 largeur=100 ducking=25");
+    EXPECT_EQ (r.message,
+               u ("Voix chantée (nom de la piste) à 120 BPM : Plate, Decay 2,0 s, Pre-Delay 1/32 (62 ms), "
+                  "Ducking 25 %, Mix inchangé (100 % Wet) — la voix reste devant"));
 }
 
 TEST (Analyse, TempoHorsLimitesEtA21Bpm)
@@ -39,10 +41,12 @@ TEST (Analyse, TempoHorsLimitesEtA21Bpm)
     for (const double bpm : { 20.0, 400.0, 0.0 })
     {
         const auto r = analyserPiste (voix(), fs, "Lead Vox", bpm, true);
-        EXPECT_EQ (paires (r), "type=1 duree=1.8 predelai=45 synchro=0 taille=50 aigus=9000 graves=200 largeur=100 ducking=25")
+        EXPECT_EQ (paires (r),
+                   "type=1 duree=1.8 predelai=45 synchro=0 taille=50 aigus=9000 graves=200 largeur=100 ducking=25")
             << bpm;
-        EXPECT_EQ (r.message, u ("Voix chantée (nom de la piste), tempo inconnu : Plate, Decay 1,8 s, Pre-Delay 45 ms, "
-                                 "Ducking 25 %, Mix inchangé (100 % Wet) — la voix reste devant"))
+        EXPECT_EQ (r.message,
+                   u ("Voix chantée (nom de la piste), tempo inconnu : Plate, Decay 1,8 s, Pre-Delay 45 ms, "
+                      "Ducking 25 %, Mix inchangé (100 % Wet) — la voix reste devant"))
             << bpm;
     }
 
@@ -50,9 +54,11 @@ TEST (Analyse, TempoHorsLimitesEtA21Bpm)
     // 1/16 note (714 ms, limited to 500): the parameter takes 200 ms, its
     // upper end, and the sentence the note's own time.
     const auto r = analyserPiste (voix(), fs, "Lead Vox", 21.0, true);
-    EXPECT_EQ (paires (r), "type=1 duree=2.6 predelai=200 synchro=3 taille=50 aigus=9000 graves=200 largeur=100 ducking=25");
-    EXPECT_EQ (r.message, u ("Voix chantée (nom de la piste) à 21 BPM : Plate, Decay 2,6 s, Pre-Delay 1/32 (357 ms), "
-                             "Ducking 25 %, Mix inchangé (100 % Wet) — la voix reste devant"));
+    EXPECT_EQ (paires (r),
+               "type=1 duree=2.6 predelai=200 synchro=3 taille=50 aigus=9000 graves=200 largeur=100 ducking=25");
+    EXPECT_EQ (r.message,
+               u ("Voix chantée (nom de la piste) à 21 BPM : Plate, Decay 2,6 s, Pre-Delay 1/32 (357 ms), "
+                  "Ducking 25 %, Mix inchangé (100 % Wet) — la voix reste devant"));
 }
 
 TEST (Analyse, KickJamaisSynchroniseEtMixMesurePlafonne)
@@ -66,13 +72,15 @@ TEST (Analyse, KickJamaisSynchroniseEtMixMesurePlafonne)
     EXPECT_GE (r.valeurs[9].second, 3.0f);
     EXPECT_LE (r.valeurs[9].second, 12.0f);
     EXPECT_EQ (r.valeurs[10], std::make_pair (juce::String ("toutwet"), 0.0f));
-    EXPECT_EQ (r.message, u ("Kick (nom de la piste) à 120 BPM : Room, Decay 0,50 s, Mix ")
-                              + juce::String (juce::roundToInt (r.valeurs[9].second))
-                              + u (" % — juste un peu d'air, le grave reste sec"));
+    EXPECT_EQ (r.message,
+               u ("Kick (nom de la piste) à 120 BPM : Room, Decay 0,50 s, Mix ")
+                   + juce::String (juce::roundToInt (r.valeurs[9].second))
+                   + u (" % — juste un peu d'air, le grave reste sec"));
 
     // The bass row is never synced either, at any tempo.
     const auto basse = analyserPiste (signaux::ton (1, fs, 3.0, 50), fs, "Sub", 90.0, true);
-    EXPECT_EQ (paires (basse), "type=0 duree=0.6 predelai=0 synchro=0 taille=30 aigus=5000 graves=600 largeur=50 ducking=0");
+    EXPECT_EQ (paires (basse),
+               "type=0 duree=0.6 predelai=0 synchro=0 taille=30 aigus=5000 graves=600 largeur=50 ducking=0");
 }
 
 TEST (Analyse, MixDesPuissancesPlancherEtPlafond)

@@ -13,10 +13,19 @@ namespace
 // "+i", "=i", "-i" for a gesture's begin, a value change and its end on parameter i.
 struct Temoin : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float) override { gestes.add ("=" + juce::String (i)); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float) override
+    {
+        gestes.add ("=" + juce::String (i));
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int i) override { gestes.add ("+" + juce::String (i)); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int i) override { gestes.add ("-" + juce::String (i)); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int i) override
+    {
+        gestes.add ("+" + juce::String (i));
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int i) override
+    {
+        gestes.add ("-" + juce::String (i));
+    }
     juce::StringArray gestes;
 };
 
@@ -45,7 +54,8 @@ struct Banc
     {
         a.horloge = [this] { return maintenant; };
         a.preparer (fs, canaux);
-        a.analyse = [this] (const juce::AudioBuffer<float>& audio, double frequence) {
+        a.analyse = [this] (const juce::AudioBuffer<float>& audio, double frequence)
+        {
             recu = audio.getNumSamples();
             recuFs = frequence;
             return reponse;
@@ -162,7 +172,9 @@ TEST (Auto, DeuxSecondesTronqueesSuffisentUnEchantillonDeMoinsEchoue)
 TEST (Auto, ApplicationEnGestesPuisAnnulationEtNouvelleEcoute)
 {
     Banc b;
-    b.reponse.valeurs = { { "type", 3.0f }, { "duree", 2.0f }, { "inconnu", 5.0f }, { "mix", 140.0f }, { "toutwet", 0.0f } };
+    b.reponse.valeurs = {
+        { "type", 3.0f }, { "duree", 2.0f }, { "inconnu", 5.0f }, { "mix", 140.0f }, { "toutwet", 0.0f }
+    };
     b.reponse.message = juce::String::fromUTF8 ("Voix chantée : c'est fait");
     essais::regler (b.p, "duree", 0.73f);
     b.p.arbre.getParameter ("toutwet")->setValueNotifyingHost (1.0f);
@@ -228,9 +240,12 @@ TEST (Auto, EchecsDuCalculEtDemarrageTropTot)
         juce::String statut;
     };
     const Cas cas[] = {
-        { "exception", [] (const juce::AudioBuffer<float>&, double) -> Resultat { throw std::runtime_error ("x"); }, echoue },
+        { "exception", [] (const juce::AudioBuffer<float>&, double) -> Resultat { throw std::runtime_error ("x"); },
+          echoue },
         { "exception d'un autre type", [] (const juce::AudioBuffer<float>&, double) -> Resultat { throw 3; }, echoue },
-        { "erreur de l'analyse", [] (const juce::AudioBuffer<float>&, double) {
+        { "erreur de l'analyse",
+          [] (const juce::AudioBuffer<float>&, double)
+          {
               Resultat r;
               r.valeurs = { { "mix", 80.0f } };
               r.erreur = "je n'ai rien entendu";
@@ -260,7 +275,8 @@ TEST (Auto, EchecsDuCalculEtDemarrageTropTot)
         EXPECT_EQ (b.a.etat, Auto::ecoute) << c.quoi;
     }
 
-    const juce::String pasPret = juce::String::fromUTF8 ("Auto : le plugin n'est pas encore prêt : relance la lecture.");
+    const juce::String pasPret =
+        juce::String::fromUTF8 ("Auto : le plugin n'est pas encore prêt : relance la lecture.");
     {
         ProcesseurEssai p;
         Auto a;
@@ -283,7 +299,8 @@ TEST (Auto, DetruitPendantLeCalculAttendLeFil)
     std::atomic<bool> fini { false };
     {
         Banc b;
-        b.a.analyse = [&fini] (const juce::AudioBuffer<float>&, double) {
+        b.a.analyse = [&fini] (const juce::AudioBuffer<float>&, double)
+        {
             std::this_thread::sleep_for (std::chrono::milliseconds (300));
             fini = true;
             return Resultat();

@@ -72,14 +72,30 @@ TEST (AutoBoutEnBout, EcouteAnalyseEtApplique)
         const char* fin;
     };
     Cas cas[] = {
-        { "voix chantee", signaux::voixChantee (2, fs, 4.0),
-          { { "type", 1 }, { "duree", 2.0f }, { "predelai", 62.5f }, { "synchro", 3 }, { "taille", 50 }, { "aigus", 9000 },
-            { "graves", 200 }, { "largeur", 100 }, { "ducking", 25 } },
+        { "voix chantee",
+          signaux::voixChantee (2, fs, 4.0),
+          { { "type", 1 },
+            { "duree", 2.0f },
+            { "predelai", 62.5f },
+            { "synchro", 3 },
+            { "taille", 50 },
+            { "aigus", 9000 },
+            { "graves", 200 },
+            { "largeur", 100 },
+            { "ducking", 25 } },
           "Voix chantée (reconnu au son) à 120 BPM : Plate, Decay 2,0 s, Pre-Delay 1/32 (62 ms), Ducking 25 %, Mix ",
           " % — la voix reste devant" },
-        { "boucle de batterie", signaux::boucleBatterie (2, fs, 4.0),
-          { { "type", 0 }, { "duree", 1.0f }, { "predelai", 15.6f }, { "synchro", 1 }, { "taille", 40 }, { "aigus", 8000 },
-            { "graves", 400 }, { "largeur", 100 }, { "ducking", 0 } },
+        { "boucle de batterie",
+          signaux::boucleBatterie (2, fs, 4.0),
+          { { "type", 0 },
+            { "duree", 1.0f },
+            { "predelai", 15.6f },
+            { "synchro", 1 },
+            { "taille", 40 },
+            { "aigus", 8000 },
+            { "graves", 400 },
+            { "largeur", 100 },
+            { "ducking", 0 } },
           "Batterie (reconnu au son) à 120 BPM : Room, Decay 1,0 s, Pre-Delay 1/128 (16 ms), Mix ",
           " % — une pièce autour du kit" },
     };
@@ -94,7 +110,8 @@ TEST (AutoBoutEnBout, EcouteAnalyseEtApplique)
         // The analysis must run on a worker, never on this (message and audio) thread.
         std::thread::id filAnalyse;
         auto analyse = p.reglageAuto.analyse;
-        p.reglageAuto.analyse = [&] (const juce::AudioBuffer<float>& audio, double frequence) {
+        p.reglageAuto.analyse = [&] (const juce::AudioBuffer<float>& audio, double frequence)
+        {
             filAnalyse = std::this_thread::get_id();
             return analyse (audio, frequence);
         };
@@ -117,8 +134,9 @@ TEST (AutoBoutEnBout, EcouteAnalyseEtApplique)
         EXPECT_GE (mix, 3.0f);
         EXPECT_LE (mix, 30.0f);
         EXPECT_EQ (valeurHote (p, "toutwet"), 0.0f);
-        EXPECT_EQ (p.reglageAuto.lireStatut(), juce::String::fromUTF8 (c.debut) + juce::String (juce::roundToInt (mix))
-                                                   + juce::String::fromUTF8 (c.fin));
+        EXPECT_EQ (p.reglageAuto.lireStatut(),
+                   juce::String::fromUTF8 (c.debut) + juce::String (juce::roundToInt (mix))
+                       + juce::String::fromUTF8 (c.fin));
 
         // Undo gives the host the previous values back.
         p.reglageAuto.cliquer (p.arbre);
@@ -154,7 +172,8 @@ TEST (AutoBoutEnBout, ProcesseurDetruitPendantLeCalculAttendLeFil)
         ReverbeProcessor p;
         p.prepareToPlay (48000, 512);
         auto analyse = p.reglageAuto.analyse;
-        p.reglageAuto.analyse = [&] (const juce::AudioBuffer<float>& audio, double frequence) {
+        p.reglageAuto.analyse = [&] (const juce::AudioBuffer<float>& audio, double frequence)
+        {
             std::this_thread::sleep_for (std::chrono::milliseconds (300));
             auto r = analyse (audio, frequence);
             fini = true;
@@ -176,16 +195,18 @@ TEST (AutoBoutEnBout, AudioSurSonPropreFil)
     p.prepareToPlay (48000, 256);
     const auto audio = signaux::voixChantee (2, 48000, 1.0);
     std::atomic<bool> arret { false };
-    std::thread audioHote ([&] {
-        juce::AudioBuffer<float> bloc (2, 256);
-        juce::MidiBuffer midi;
-        for (int position = 0; ! arret; position = (position + 256) % (audio.getNumSamples() - 256))
+    std::thread audioHote (
+        [&]
         {
-            for (int c = 0; c < 2; ++c)
-                bloc.copyFrom (c, 0, audio, c, position, 256);
-            p.processBlock (bloc, midi);
-        }
-    });
+            juce::AudioBuffer<float> bloc (2, 256);
+            juce::MidiBuffer midi;
+            for (int position = 0; ! arret; position = (position + 256) % (audio.getNumSamples() - 256))
+            {
+                for (int c = 0; c < 2; ++c)
+                    bloc.copyFrom (c, 0, audio, c, position, 256);
+                p.processBlock (bloc, midi);
+            }
+        });
 
     p.reglageAuto.cliquer (p.arbre);
     std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -212,7 +233,8 @@ TEST (AutoBoutEnBout, LancerAnalyseLitLeSwitchLeTempoEtLeNom)
     p.tempo = 90.0;
     p.arbre.getParameter ("toutwet")->setValueNotifyingHost (1.0f);
     auto r = lancerAnalyse (p, audio, 48000);
-    EXPECT_TRUE (r.message.startsWith (juce::String::fromUTF8 ("Voix chantée (reconnu au son) à 90 BPM : "))) << r.message;
+    EXPECT_TRUE (r.message.startsWith (juce::String::fromUTF8 ("Voix chantée (reconnu au son) à 90 BPM : ")))
+        << r.message;
     EXPECT_TRUE (r.message.contains (juce::String::fromUTF8 ("Mix inchangé (100 % Wet)"))) << r.message;
     EXPECT_EQ (r.valeurs.size(), 9u);
 
@@ -225,5 +247,6 @@ TEST (AutoBoutEnBout, LancerAnalyseLitLeSwitchLeTempoEtLeNom)
     // The track name that the host gave the network member decides.
     p.membre.definirPiste ("Lead Vox");
     r = lancerAnalyse (p, audio, 48000);
-    EXPECT_TRUE (r.message.startsWith (juce::String::fromUTF8 ("Voix chantée (nom de la piste), tempo inconnu"))) << r.message;
+    EXPECT_TRUE (r.message.startsWith (juce::String::fromUTF8 ("Voix chantée (nom de la piste), tempo inconnu")))
+        << r.message;
 }

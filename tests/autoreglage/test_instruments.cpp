@@ -78,8 +78,9 @@ TEST (Instruments, TableDesReglagesEtNoms)
         EXPECT_TRUE (nomInstrument (i).isEmpty());
     }
 
-    const char* noms[] = { "Voix rap", "Voix chantée", "Chœurs", "Caisse claire", "Kick", "Batterie",
-                           "Charley / percu", "Basse / 808", "Nappes / accords", "Instrument mélodique", "Effets" };
+    const char* noms[] = { "Voix rap", "Voix chantée",    "Chœurs",      "Caisse claire",    "Kick",
+                           "Batterie", "Charley / percu", "Basse / 808", "Nappes / accords", "Instrument mélodique",
+                           "Effets" };
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ (nomInstrument (i), juce::String::fromUTF8 (noms[i])) << i;
 }
@@ -87,14 +88,14 @@ TEST (Instruments, TableDesReglagesEtNoms)
 TEST (ClassePiste, TableDesNoms)
 {
     const std::pair<const char*, ClassePiste> cas[] = {
-        { "Kick", 0 },        { "BD 1", 0 },           { "Snare Top", 1 },   { "Rimshot", 1 },
-        { "Hi rim", 1 },      { "Prime", 11 },         { "SN2", 1 },         { "Synth", 11 },
-        { "Drum Bus", 12 },   { "Drums", 10 },         { "Snare drum", 1 },  { "Bass drum", 10 },
-        { "Sub Bass", 4 },    { "808 kick", 0 },       { "Lead Vox", 5 },    { "Backing vocals", 6 },
-        { "Trap loop", 10 },  { "Trap beat", 5 },      { "Ambient pad", 9 }, { "Harmonica", 6 },
-        { "Output 1", 12 },   { "out 2", 12 },         { "Outro", 11 },      { "Chœurs", 6 },
-        { "CHŒURS", 11 },     { "", 11 },              { "Primrim", 11 },    { "ri", 11 },
-        { "Pad strings", 8 }, { "FX bus", 12 },        { "BGV 2", 6 },       { "Guitar", 7 },
+        { "Kick", 0 },        { "BD 1", 0 },      { "Snare Top", 1 },   { "Rimshot", 1 },
+        { "Hi rim", 1 },      { "Prime", 11 },    { "SN2", 1 },         { "Synth", 11 },
+        { "Drum Bus", 12 },   { "Drums", 10 },    { "Snare drum", 1 },  { "Bass drum", 10 },
+        { "Sub Bass", 4 },    { "808 kick", 0 },  { "Lead Vox", 5 },    { "Backing vocals", 6 },
+        { "Trap loop", 10 },  { "Trap beat", 5 }, { "Ambient pad", 9 }, { "Harmonica", 6 },
+        { "Output 1", 12 },   { "out 2", 12 },    { "Outro", 11 },      { "Chœurs", 6 },
+        { "CHŒURS", 11 },     { "", 11 },         { "Primrim", 11 },    { "ri", 11 },
+        { "Pad strings", 8 }, { "FX bus", 12 },   { "BGV 2", 6 },       { "Guitar", 7 },
     };
     for (const auto& [nom, classe] : cas)
         EXPECT_EQ (classerPiste (nom), classe) << nom;

@@ -25,23 +25,23 @@ void* allouerAligne (std::size_t taille, std::align_val_t alignement)
     if (surveiller)
         allocations.fetch_add (1);
     const auto a = (std::size_t) alignement;
-   #if defined(_WIN32)
+#if defined(_WIN32)
     // Windows' C library has no aligned_alloc; its aligned blocks have their own free.
     if (auto* p = _aligned_malloc ((taille + a - 1) / a * a, a))
-   #else
+#else
     if (auto* p = std::aligned_alloc (a, (taille + a - 1) / a * a))
-   #endif
+#endif
         return p;
     throw std::bad_alloc();
 }
 
 void libererAligne (void* p)
 {
-   #if defined(_WIN32)
+#if defined(_WIN32)
     _aligned_free (p);
-   #else
+#else
     std::free (p);
-   #endif
+#endif
 }
 } // namespace
 
@@ -61,11 +61,25 @@ void* operator new (std::size_t t) { return allouer (t); }
 void* operator new[] (std::size_t t) { return allouer (t); }
 void* operator new (std::size_t t, const std::nothrow_t&) noexcept
 {
-    try { return allouer (t); } catch (...) { return nullptr; }
+    try
+    {
+        return allouer (t);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t t, const std::nothrow_t&) noexcept
 {
-    try { return allouer (t); } catch (...) { return nullptr; }
+    try
+    {
+        return allouer (t);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new (std::size_t t, std::align_val_t a) { return allouerAligne (t, a); }
 void* operator new[] (std::size_t t, std::align_val_t a) { return allouerAligne (t, a); }

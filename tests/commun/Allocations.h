@@ -29,15 +29,15 @@ struct Surveillance
 // Bytes of the C heap in use, over every thread.
 inline std::size_t tasUtilise()
 {
-   #if defined(_WIN32)
+#if defined(_WIN32)
     std::size_t total = 0;
     _HEAPINFO bloc {};
     while (_heapwalk (&bloc) == _HEAPOK)
         if (bloc._useflag == _USEDENTRY)
             total += bloc._size;
     return total;
-   #else
+#else
     return mallinfo2().uordblks;
-   #endif
+#endif
 }
 } // namespace essais

@@ -23,15 +23,9 @@ bool attendre (const std::function<bool()>& condition, int ms, bool messages)
 }
 } // namespace
 
-bool attendreQue (const std::function<bool()>& condition, int ms)
-{
-    return attendre (condition, ms, true);
-}
+bool attendreQue (const std::function<bool()>& condition, int ms) { return attendre (condition, ms, true); }
 
-bool attendreSansMessages (const std::function<bool()>& condition, int ms)
-{
-    return attendre (condition, ms, false);
-}
+bool attendreSansMessages (const std::function<bool()>& condition, int ms) { return attendre (condition, ms, false); }
 
 void pomper (int ms)
 {

@@ -25,7 +25,8 @@ struct ChefEssai
 {
     explicit ChefEssai (int port = 0)
     {
-        chef->surMembres = [this] {
+        chef->surMembres = [this]
+        {
             ++changements;
 
             if (auto* f = premiere(); f != nullptr && f->dernier.getDynamicObject() != dernierVu)

@@ -17,12 +17,12 @@ struct EnvironnementJuce : ::testing::Environment
 
 int main (int argc, char** argv)
 {
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     // Without DISPLAY, JUCE tries ":0.0": with tests in parallel that may be
     // another test's private Xvfb, which goes away mid-test. Stay headless.
     if (std::getenv ("DISPLAY") == nullptr)
         setenv ("DISPLAY", ":-1", 0);
-   #endif
+#endif
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new EnvironnementJuce());

@@ -66,9 +66,9 @@ inline juce::MouseEvent souris (juce::Component& c, juce::Point<float> p, int cl
                                 int touches = juce::ModifierKeys::leftButtonModifier)
 {
     const auto maintenant = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
-                             juce::ModifierKeys (touches), 0.0f, 0.0f, 0.0f, 0.0f,
-                             0.0f, &c, &c, maintenant, depart.x < 0.0f ? p : depart, maintenant, clics, false);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys (touches), 0.0f,
+                             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, maintenant, depart.x < 0.0f ? p : depart, maintenant,
+                             clics, false);
 }
 
 inline void clic (juce::Component& c, juce::Point<float> p)

@@ -13,11 +13,12 @@ TEST (AttacheParametre, ChangementDUnAutreFilMontreAuReleve)
     essai::Processeur proc;
     std::vector<float> vus;
     std::vector<std::thread::id> fils;
-    AttacheParametre attache (proc.parametre ("duree"), [&] (float v)
-    {
-        vus.push_back (v);
-        fils.push_back (std::this_thread::get_id());
-    });
+    AttacheParametre attache (proc.parametre ("duree"),
+                              [&] (float v)
+                              {
+                                  vus.push_back (v);
+                                  fils.push_back (std::this_thread::get_id());
+                              });
     EXPECT_TRUE (vus.empty());
     attache.montrerValeur();
     ASSERT_EQ (vus.size(), 1u);
@@ -50,11 +51,12 @@ TEST (AttacheParametre, ReglageEnUnGesteMontreAussitot)
     essai::Gestes gestes (proc.parametre ("synchro"));
     std::vector<float> vus;
     juce::StringArray journalAuRappel;
-    AttacheParametre attache (proc.parametre ("synchro"), [&] (float v)
-    {
-        vus.push_back (v);
-        journalAuRappel = gestes.journal;
-    });
+    AttacheParametre attache (proc.parametre ("synchro"),
+                              [&] (float v)
+                              {
+                                  vus.push_back (v);
+                                  journalAuRappel = gestes.journal;
+                              });
     attache.montrerValeur();
 
     attache.reglerEnUnGeste (3.0f);

@@ -24,15 +24,9 @@ struct Composants : ::testing::Test
     essai::Processeur proc;
 };
 
-juce::StringArray geste (float valeur)
-{
-    return { "begin", "set " + juce::String (valeur, 3), "end" };
-}
+juce::StringArray geste (float valeur) { return { "begin", "set " + juce::String (valeur, 3), "end" }; }
 
-const juce::Colour& mot (int n)
-{
-    return paletteClaire.couleurs[(size_t) n];
-}
+const juce::Colour& mot (int n) { return paletteClaire.couleurs[(size_t) n]; }
 } // namespace
 
 TEST_F (Composants, ongletsEnvoientUnGesteParPression)
@@ -59,8 +53,13 @@ TEST_F (Composants, ongletsEnvoientUnGesteParPression)
     }
 
     // The selected card, the gaps, the card edges and the outside send nothing.
-    for (auto p : { juce::Point<float> (300.0f, 30.0f), { 234.5f, 30.0f }, { 244.4f, 30.0f },
-                    { 484.0f, 10.0f }, { 967.9f, 60.0f }, { 968.0f, 30.0f }, { 10.0f, -0.1f } })
+    for (auto p : { juce::Point<float> (300.0f, 30.0f),
+                    { 234.5f, 30.0f },
+                    { 244.4f, 30.0f },
+                    { 484.0f, 10.0f },
+                    { 967.9f, 60.0f },
+                    { 968.0f, 30.0f },
+                    { 10.0f, -0.1f } })
     {
         clic (*types, p);
         EXPECT_EQ (gestes.journal, aucun) << p.x << "," << p.y;
@@ -121,8 +120,8 @@ TEST_F (Composants, boutonsParcourentLeurPlageAuGlisser)
         const auto plage = parametre.getNormalisableRange();
         const float pixels = config.grand ? 320.0f : 240.0f;
 
-        EXPECT_EQ (curseur.getBounds(), config.grand ? juce::Rectangle<int> (50, 41, 126, 126)
-                                                     : juce::Rectangle<int> (47, 25, 66, 66));
+        EXPECT_EQ (curseur.getBounds(),
+                   config.grand ? juce::Rectangle<int> (50, 41, 126, 126) : juce::Rectangle<int> (47, 25, 66, 66));
         // Only the slider square takes clicks.
         EXPECT_EQ (bouton->getComponentAt (bouton->getWidth() / 2, 5), nullptr);
         EXPECT_EQ (bouton->getComponentAt (bouton->getWidth() / 2, config.grand ? 190 : 104), nullptr);
@@ -175,7 +174,8 @@ TEST_F (Composants, boutonsEnImage)
     // lies for any value above the minimum.
     const auto surArc = [] (float cx, float cy, float r)
     {
-        return juce::Point<int> (juce::roundToInt (cx + r * std::sin (-1.9f)), juce::roundToInt (cy - r * std::cos (-1.9f)));
+        return juce::Point<int> (juce::roundToInt (cx + r * std::sin (-1.9f)),
+                                 juce::roundToInt (cy - r * std::cos (-1.9f)));
     };
     const auto a = surArc (113.0f, 104.0f, 58.0f);
 
@@ -188,8 +188,11 @@ TEST_F (Composants, boutonsEnImage)
     EXPECT_LE (ecart (image.getPixelAt (a.x, a.y), mot (18)), 2);
     // The pointer turns neutral at the minimum: 0xFFF0F5FA along its line.
     const float rb = 44.0f;
-    const auto pointe = juce::Point<float> (113.0f, 104.0f) + juce::Point<float> (std::sin (-2.356194f), -std::cos (-2.356194f)) * (0.6f * rb);
-    EXPECT_LE (ecart (image.getPixelAt ((int) std::round (pointe.x), (int) std::round (pointe.y)), juce::Colour (0xFFF0F5FA)), 30);
+    const auto pointe = juce::Point<float> (113.0f, 104.0f)
+        + juce::Point<float> (std::sin (-2.356194f), -std::cos (-2.356194f)) * (0.6f * rb);
+    EXPECT_LE (
+        ecart (image.getPixelAt ((int) std::round (pointe.x), (int) std::round (pointe.y)), juce::Colour (0xFFF0F5FA)),
+        30);
 
     // A dimmed knob: the arc no longer takes the accent colour.
     proc.regler ("duree", 1.8f);
@@ -230,10 +233,7 @@ struct MenuDansParent : juce::LookAndFeel_V4
     juce::Component parent;
 };
 
-int menusOuverts()
-{
-    return juce::ModalComponentManager::getInstance()->getNumModalComponents();
-}
+int menusOuverts() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
 
 void fermerMenu (int resultat)
 {
@@ -299,8 +299,8 @@ TEST_F (Composants, piluleOuvreSonMenuAuRelachementDedans)
 
 TEST_F (Composants, menuDeLaPilule)
 {
-    const char* textes[] = { "Off (en ms)", "au tempo : 1/128", "au tempo : 1/64", "au tempo : 1/32",
-                             "au tempo : 1/16", "au tempo : 1/8" };
+    const char* textes[] = { "Off (en ms)",     "au tempo : 1/128", "au tempo : 1/64",
+                             "au tempo : 1/32", "au tempo : 1/16",  "au tempo : 1/8" };
     for (int choix = 0; choix <= 5; ++choix)
     {
         auto menu = ReverbeEditor::Synchro::menu (choix);
@@ -339,7 +339,7 @@ TEST_F (Composants, piluleSuitLHoteEtSeDessine)
     proc.regler ("synchro", 3.0f);
     EXPECT_EQ (changements, 0); // shown at the editor's next poll
     pilule->attache.relire();
-    pilule->attache.relire();   // which finds nothing new
+    pilule->attache.relire(); // which finds nothing new
     EXPECT_EQ (pilule->choix, 3);
     EXPECT_EQ (changements, 1);
     image = essai::photo (*pilule, "synchro_1_32");
@@ -355,8 +355,8 @@ TEST_F (Composants, interrupteurBasculeDansLaBandeDeSaBoite)
     essai::Gestes gestes (proc.parametre ("toutwet"));
 
     // Title, explanation and outside: nothing.
-    for (auto p : { juce::Point<float> (70.0f, 21.9f), { 70.0f, 54.0f }, { 70.0f, 65.0f }, { 144.0f, 30.0f },
-                    { -0.5f, 30.0f } })
+    for (auto p :
+         { juce::Point<float> (70.0f, 21.9f), { 70.0f, 54.0f }, { 70.0f, 65.0f }, { 144.0f, 30.0f }, { -0.5f, 30.0f } })
     {
         clic (inter, p);
         EXPECT_EQ (gestes.journal, aucun) << p.x << "," << p.y;

@@ -78,7 +78,11 @@ juce::String texteBouton (ReverbeEditor::Bouton& b)
 struct Repeints : juce::CachedComponentImage
 {
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++entiers; return true; }
+    bool invalidateAll() override
+    {
+        ++entiers;
+        return true;
+    }
     bool invalidate (const juce::Rectangle<int>&) override { return true; }
     void releaseResources() override {}
     int entiers = 0;
@@ -129,7 +133,8 @@ TEST_F (Fenetre, PremierTicPuisRienSansChangement)
     ReverbeEditor e (processeur);
     EXPECT_EQ (e.getWidth(), 1000);
     EXPECT_EQ (e.getHeight(), 716);
-    EXPECT_EQ (e.actualiser(), ReverbeEditor::repeintStatut | ReverbeEditor::repeintPredelai | ReverbeEditor::repeintEcran);
+    EXPECT_EQ (e.actualiser(),
+               ReverbeEditor::repeintStatut | ReverbeEditor::repeintPredelai | ReverbeEditor::repeintEcran);
     EXPECT_EQ (e.actualiser(), 0);
     EXPECT_EQ (e.actualiser(), 0);
 
@@ -288,7 +293,13 @@ TEST_F (Fenetre, QueuePlagesEtGraduations)
 {
     ReverbeEditor e (processeur);
     auto& ecran = *e.ecran;
-    struct Cas { int type; float duree, predelai; double plage; std::vector<const char*> textes; };
+    struct Cas
+    {
+        int type;
+        float duree, predelai;
+        double plage;
+        std::vector<const char*> textes;
+    };
     const Cas cas[] = {
         { 1, 1.8f, 20.0f, 2.0, { "10 ms", "50 ms", "0,2 s", "0,5 s", "1 s" } },
         { 0, 0.2f, 20.0f, 0.5, { "10 ms", "50 ms", "0,2 s" } },
@@ -327,7 +338,7 @@ TEST_F (Fenetre, DirectSelonLesPasEcrits)
 
     auto f = ecran.lireFenetre();
     ASSERT_EQ (f.entree.size(), 322u);
-    EXPECT_EQ (f.plusFort, -120.0f);   // nothing heard: the hint shows
+    EXPECT_EQ (f.plusFort, -120.0f); // nothing heard: the hint shows
     EXPECT_EQ (f.duckingRecent, 0.0f);
 
     // 100 steps written: the 222 left columns are empty.
@@ -351,8 +362,8 @@ TEST_F (Fenetre, DirectSelonLesPasEcrits)
     processeur.historiqueDucking[99] = 0.0f;
     processeur.compteurHistorique = 700;
     f = ecran.lireFenetre();
-    EXPECT_EQ (f.entree[321], -99.0f);  // step 699
-    EXPECT_EQ (f.entree[0], -78.0f);    // step 378
+    EXPECT_EQ (f.entree[321], -99.0f); // step 699
+    EXPECT_EQ (f.entree[0], -78.0f);   // step 378
     EXPECT_EQ (f.duckingRecent, 0.0f);
 
     // Below -90 dB everywhere keeps the hint; one column at -90 removes it.
@@ -451,8 +462,9 @@ TEST_F (Fenetre, AutoReelDepuisLeBouton)
     EXPECT_TRUE (e.messageAuto.isNotEmpty());
     EXPECT_EQ (e.messageAuto, processeur.reglageAuto.lireStatut());
     const std::pair<ReverbeEditor::Bouton*, const char*> boutons[] = {
-        { e.boutonDuree.get(), "duree" }, { e.boutonTaille.get(), "taille" }, { e.boutonAigus.get(), "aigus" },
-        { e.boutonGraves.get(), "graves" }, { e.boutonLargeur.get(), "largeur" }, { e.boutonMix.get(), "mix" } };
+        { e.boutonDuree.get(), "duree" },   { e.boutonTaille.get(), "taille" },   { e.boutonAigus.get(), "aigus" },
+        { e.boutonGraves.get(), "graves" }, { e.boutonLargeur.get(), "largeur" }, { e.boutonMix.get(), "mix" }
+    };
     for (auto [b, id] : boutons)
         EXPECT_FLOAT_EQ ((float) b->curseur.getValue(), processeur.arbre.getRawParameterValue (id)->load()) << id;
 
@@ -470,7 +482,11 @@ TEST_F (Fenetre, FondEnCache)
 {
     ReverbeEditor e (processeur);
     auto& cache = *e.fondEnCache;
-    struct Cas { float echelle; int l, h; };
+    struct Cas
+    {
+        float echelle;
+        int l, h;
+    };
     for (auto c : { Cas { 1.5f, 1500, 1074 }, Cas { 2.0f, 2000, 1432 }, Cas { 0.5f, 1000, 716 } })
     {
         e.createComponentSnapshot (e.getLocalBounds(), true, c.echelle);
@@ -544,7 +560,12 @@ TEST_F (Fenetre, Rendu)
 
     // The Auto's forms of the status line and of the button, kept for a look.
     auto& a = processeur.reglageAuto;
-    const struct { int etat; const char* message; const char* nom; } formes[] = {
+    const struct
+    {
+        int etat;
+        const char* message;
+        const char* nom;
+    } formes[] = {
         { Auto::ecoute, "", "editeur_ecoute.png" },
         { Auto::applique, "voix chantée : Plate 2,1 s, pre-delay 1/16, mix 22 %.", "editeur_applique.png" },
         { Auto::echec, "Auto : je n'ai rien entendu.", "editeur_echec.png" },
@@ -587,17 +608,18 @@ TEST_F (Fenetre, OuverturesRepeteesPendantLaLecture)
 {
     std::atomic<bool> fin { false };
     std::atomic<int> blocs { 0 };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> bloc (2, 480);
-        double phase = 0.0;
-        while (! fin.load())
+    std::thread audio (
+        [&]
         {
-            jouer (processeur, bloc, phase);
-            blocs.fetch_add (1);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
+            juce::AudioBuffer<float> bloc (2, 480);
+            double phase = 0.0;
+            while (! fin.load())
+            {
+                jouer (processeur, bloc, phase);
+                blocs.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
 
     const int composants = juce::Desktop::getInstance().getNumComponents();
     size_t memoire = 0;

@@ -50,15 +50,17 @@ TEST (Logo, geometrieAHauteur15)
     EXPECT_FLOAT_EQ (echelleIcone (15.0f), 0.28125f);
     EXPECT_NEAR (largeurLogo (15.0f), 115.66375f, 1e-4f);
 
-    auto image = essai::dessiner (160, 60, juce::Colours::black, [] (juce::Graphics& g)
-    {
-        const auto b = dessinerLogo (g, { 16.0f, 30.0f }, 15.0f, paletteSombre.couleurs[36], 1.0f,
-                                     paletteSombre.couleurs[37], paletteSombre.couleurs[38]);
-        EXPECT_FLOAT_EQ (b.getX(), 16.0f);
-        EXPECT_FLOAT_EQ (b.getY(), 18.75f);
-        EXPECT_NEAR (b.getWidth(), 115.66375f, 1e-4f);
-        EXPECT_FLOAT_EQ (b.getHeight(), 22.5f);
-    });
+    auto image = essai::dessiner (160, 60, juce::Colours::black,
+                                  [] (juce::Graphics& g)
+                                  {
+                                      const auto b =
+                                          dessinerLogo (g, { 16.0f, 30.0f }, 15.0f, paletteSombre.couleurs[36], 1.0f,
+                                                        paletteSombre.couleurs[37], paletteSombre.couleurs[38]);
+                                      EXPECT_FLOAT_EQ (b.getX(), 16.0f);
+                                      EXPECT_FLOAT_EQ (b.getY(), 18.75f);
+                                      EXPECT_NEAR (b.getWidth(), 115.66375f, 1e-4f);
+                                      EXPECT_FLOAT_EQ (b.getHeight(), 22.5f);
+                                  });
 
     const auto noir = juce::Colours::black;
     // The tall first bar (x 16..18, y 19..41), the dot of the second near the
@@ -84,23 +86,25 @@ TEST (Logo, geometrieAHauteur15)
 TEST (Logo, opacite)
 {
     const auto noir = juce::Colours::black;
-    const auto rien = essai::dessiner (160, 60, noir, [] (juce::Graphics& g)
-    {
-        dessinerLogo (g, { 16.0f, 30.0f }, 15.0f, juce::Colours::white, 0.0f, juce::Colours::red, juce::Colours::red);
-    });
+    const auto rien = essai::dessiner (160, 60, noir,
+                                       [] (juce::Graphics& g) {
+                                           dessinerLogo (g, { 16.0f, 30.0f }, 15.0f, juce::Colours::white, 0.0f,
+                                                         juce::Colours::red, juce::Colours::red);
+                                       });
     EXPECT_FALSE (dessine (rien, rien.getBounds(), noir));
 
     // At half opacity the bars show at half, the overlay at 0.17 and the
     // wordmark at half its alpha. Flat colours make the levels readable.
-    const auto moitie = essai::dessiner (400, 160, noir, [] (juce::Graphics& g)
-    {
-        dessinerLogo (g, { 20.0f, 80.0f }, 60.0f, juce::Colours::white, 0.5f, juce::Colours::white,
-                      juce::Colours::white);
-    });
+    const auto moitie = essai::dessiner (400, 160, noir,
+                                         [] (juce::Graphics& g) {
+                                             dessinerLogo (g, { 20.0f, 80.0f }, 60.0f, juce::Colours::white, 0.5f,
+                                                           juce::Colours::white, juce::Colours::white);
+                                         });
     const float s = echelleIcone (60.0f);
-    const auto ecran = [&] (float ux, float uy) { return juce::Point<int> ((int) (20.0f + (ux - 4.5f) * s), (int) (80.0f + (uy - 50.0f) * s)); };
-    const auto barre = ecran (8.0f, 60.0f);              // inside the first bar only
-    const auto reflet = ecran (29.0f, 29.0f);             // inside the third bar's overlay only
+    const auto ecran = [&] (float ux, float uy)
+    { return juce::Point<int> ((int) (20.0f + (ux - 4.5f) * s), (int) (80.0f + (uy - 50.0f) * s)); };
+    const auto barre = ecran (8.0f, 60.0f);   // inside the first bar only
+    const auto reflet = ecran (29.0f, 29.0f); // inside the third bar's overlay only
     EXPECT_NEAR (moitie.getPixelAt (barre.x, barre.y).getRed(), 128, 2);
     EXPECT_NEAR (moitie.getPixelAt (reflet.x, reflet.y).getRed(), 43, 2);
 
@@ -123,10 +127,11 @@ TEST (Logo, SurLesFondsDesDeuxPalettes)
         SCOPED_TRACE (p == &paletteSombre ? "sombre" : "claire");
         const auto fond = p->couleurs[0], texte = p->couleurs[36], bas = p->couleurs[37], haut = p->couleurs[38];
         juce::Rectangle<float> bornes;
-        const auto image = essai::dessiner (560, 100, fond, [&] (juce::Graphics& g)
-        {
-            bornes = dessinerLogo (g, { 20.0f, 50.0f }, 40.0f, texte, 1.0f, bas, haut);
-        });
+        const auto image =
+            essai::dessiner (560, 100, fond,
+                             [&] (juce::Graphics& g) {
+                                 bornes = dessinerLogo (g, { 20.0f, 50.0f }, 40.0f, texte, 1.0f, bas, haut);
+                             });
         essai::enregistrer (image, p == &paletteSombre ? "logo_sombre" : "logo_clair");
 
         const auto b = bornes.getSmallestIntegerContainer();
@@ -146,7 +151,8 @@ TEST (Logo, SurLesFondsDesDeuxPalettes)
 
         // The first bar (design x 4.5..11.5, y 16..90) near its foot and its top.
         const float s = echelleIcone (40.0f);
-        const auto ecran = [&] (float ux, float uy) { return image.getPixelAt ((int) (20.0f + (ux - 4.5f) * s), (int) (50.0f + (uy - 50.0f) * s)); };
+        const auto ecran = [&] (float ux, float uy)
+        { return image.getPixelAt ((int) (20.0f + (ux - 4.5f) * s), (int) (50.0f + (uy - 50.0f) * s)); };
         const auto pied = ecran (8.0f, 86.0f), sommet = ecran (8.0f, 20.0f);
         EXPECT_LT (essai::ecart (pied, bas), essai::ecart (pied, haut));
         EXPECT_LT (essai::ecart (pied, bas), essai::ecart (sommet, bas));

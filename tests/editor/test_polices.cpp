@@ -25,10 +25,7 @@ namespace
 {
 using essai::ecart;
 
-const juce::Colour& mot (int n)
-{
-    return paletteClaire.couleurs[(size_t) n];
-}
+const juce::Colour& mot (int n) { return paletteClaire.couleurs[(size_t) n]; }
 
 // Whether the font's typeface has its own outline for c: a character it lacks
 // gets the outline of its missing-glyph box, the same as U+10FFFD's.
@@ -114,7 +111,12 @@ TEST_F (Polices, LaPoliceAttendue)
 TEST_F (Polices, PiluleTexteEtFleche)
 {
     auto s = ReverbeEditor::creerSynchro (*processeur.arbre.getParameter ("synchro"));
-    struct Cas { int choix; int texte, fond; const char* nom; };
+    struct Cas
+    {
+        int choix;
+        int texte, fond;
+        const char* nom;
+    };
     for (auto c : { Cas { 0, 6, 1, "pilule_off" }, Cas { 3, 5, 27, "pilule_1_32" }, Cas { 5, 5, 27, "pilule_1_8" } })
     {
         SCOPED_TRACE (c.nom);
@@ -149,8 +151,15 @@ TEST_F (Polices, PiluleTexteEtFleche)
         // 0.43 x 0.43 font heights, most of it in its upper half; a missing
         // glyph's box would be thin lines, as much at the bottom as at the top.
         const float plein = (float) ecart (mot (c.texte), mot (c.fond));
-        const auto couverture = [&] (int x, int y) { return juce::jmin (1.0f, (float) ecart (image.getPixelAt (x, y), mot (c.fond)) / plein); };
-        const auto colonneEncree = [&] (int x) { for (int y = 2; y < 18; ++y) if (couverture (x, y) > 0.1f) return true; return false; };
+        const auto couverture = [&] (int x, int y)
+        { return juce::jmin (1.0f, (float) ecart (image.getPixelAt (x, y), mot (c.fond)) / plein); };
+        const auto colonneEncree = [&] (int x)
+        {
+            for (int y = 2; y < 18; ++y)
+                if (couverture (x, y) > 0.1f)
+                    return true;
+            return false;
+        };
         int debut = droite;
         while (debut > gauche && colonneEncree (debut - 1))
             --debut;
@@ -189,8 +198,8 @@ TEST_F (Polices, FlecheCommeCelleDeDejaVu)
         essais::regler (processeur, "synchro", (float) choix);
         s->attache.relire();
         const auto image = pilule (*s, "pilule_" + juce::String (choix));
-        const auto texte = "SYNC : " + (choix > 0 ? choixSynchro()[choix] : juce::String ("OFF"))
-                         + juce::String::fromUTF8 ("  ▾");
+        const auto texte =
+            "SYNC : " + (choix > 0 ? choixSynchro()[choix] : juce::String ("OFF")) + juce::String::fromUTF8 ("  ▾");
 
         // The same pill with the font's own glyph.
         struct Temoin : juce::Component
@@ -230,7 +239,11 @@ TEST_F (Polices, InterrupteurTextesEtCouleurs)
     ReverbeEditor::Interrupteur inter (*processeur.arbre.getParameter ("toutwet"));
     inter.attache.montrerValeur();
     inter.setSize (144, 72);
-    struct Zone { juce::Rectangle<int> r; int mot; };
+    struct Zone
+    {
+        juce::Rectangle<int> r;
+        int mot;
+    };
     for (bool actif : { false, true })
     {
         SCOPED_TRACE (actif);
@@ -299,7 +312,12 @@ TEST_F (Polices, ToutTexteDessineEstDansSaPolice)
 
     // Each state of the Auto, with its button and status line.
     auto& a = processeur.reglageAuto;
-    struct Forme { int etat; int ecrits; juce::String message; };
+    struct Forme
+    {
+        int etat;
+        int ecrits;
+        juce::String message;
+    };
     std::vector<Forme> formes {
         { Auto::ecoute, 0, {} },
         { Auto::ecoute, a.longueurCapture() / 2, {} },
@@ -310,7 +328,9 @@ TEST_F (Polices, ToutTexteDessineEstDansSaPolice)
     {
         const auto profil = velmora::autoreglage::profilPourInstrument (i);
         formes.push_back ({ Auto::applique, 0,
-                            velmora::autoreglage::nomInstrument (i) + juce::String::fromUTF8 (" (nom de la piste) à 120 BPM : Plate, Decay 0,85 s, Mix inchangé (100 % Wet) — ")
+                            velmora::autoreglage::nomInstrument (i)
+                                + juce::String::fromUTF8 (
+                                    " (nom de la piste) à 120 BPM : Plate, Decay 0,85 s, Mix inchangé (100 % Wet) — ")
                                 + juce::String::fromUTF8 (profil.raison) });
     }
     for (const auto& f : formes)

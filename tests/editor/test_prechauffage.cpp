@@ -76,7 +76,8 @@ TEST (Prechauffage, PolicesSansLeFilDesMessages)
 TEST (Prechauffage, FondToujoursLeMeme)
 {
     const auto cartes = ReverbeEditor::cartesDuFond (ReverbeEditor::largeurFenetre);
-    const auto construire = [&] {
+    const auto construire = [&]
+    {
         return ReverbeEditor::construireFond (velmora::editeur::texture(), ReverbeEditor::largeurFenetre,
                                               ReverbeEditor::hauteurFenetre, 1.0f, cartes);
     };
@@ -121,5 +122,6 @@ TEST (Prechauffage, FenetreOuverteAussitot)
     ReverbeEditor e (processeur);
     const auto aussitot = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
     ASSERT_TRUE (attendrePret());
-    EXPECT_TRUE (memesPixels (aussitot, ReverbeEditor (processeur).createComponentSnapshot (e.getLocalBounds(), true, 1.0f)));
+    EXPECT_TRUE (
+        memesPixels (aussitot, ReverbeEditor (processeur).createComponentSnapshot (e.getLocalBounds(), true, 1.0f)));
 }

@@ -42,10 +42,15 @@ TEST (Theme, motsDesDeuxPalettes)
 
 TEST (Theme, couleurAlphaSelonLaPalette)
 {
-    struct Cas { float alpha; int sombre; int claire; };
+    struct Cas
+    {
+        float alpha;
+        int sombre;
+        int claire;
+    };
     const Cas cas[] = {
         { 0.45f, 115, 255 }, { 0.7f, 178, 255 }, { 0.4f, 102, 230 }, { 1.0f, 255, 255 },
-        { 0.0f, 0, 0 }, { -0.3f, 0, 0 }, { 0.5f, 128, 255 },
+        { 0.0f, 0, 0 },      { -0.3f, 0, 0 },    { 0.5f, 128, 255 },
     };
     // The colour's own alpha plays no part; its RGB stays.
     const auto c = juce::Colour (0x12345678);
@@ -98,7 +103,11 @@ TEST (Theme, suiviAppelleUneFoisParChangement)
     bool recu = ! systeme;
     {
         velmora::theme::Suivi suivi;
-        suivi.surChangement = [&] (bool v) { ++appels; recu = v; };
+        suivi.surChangement = [&] (bool v)
+        {
+            ++appels;
+            recu = v;
+        };
         suivi.sombre = ! systeme;
         juce::Desktop::getInstance().addDarkModeSettingListener (&suivi);
 

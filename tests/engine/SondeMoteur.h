@@ -26,22 +26,24 @@ struct SondeMoteur
     static double gainDuckingCible (const MoteurReverbe& m) { return m.gainDuckingCible; }
 
     // Calls f on every float of every delay memory.
-    template <typename F>
-    static void pourChaqueMemoire (const MoteurReverbe& m, F&& f)
+    template <typename F> static void pourChaqueMemoire (const MoteurReverbe& m, F&& f)
     {
-        for (float v : m.memoireLignes) f (v);
+        for (float v : m.memoireLignes)
+            f (v);
         for (int c = 0; c < 2; ++c)
         {
-            for (float v : m.anneauxPre[c]) f (v);
-            for (float v : m.anneauxPrecoces[c]) f (v);
+            for (float v : m.anneauxPre[c])
+                f (v);
+            for (float v : m.anneauxPrecoces[c])
+                f (v);
             for (int j = 0; j < 6; ++j)
-                for (float v : m.diffuseurs[c][j]) f (v);
+                for (float v : m.diffuseurs[c][j])
+                    f (v);
         }
     }
 
     // Calls f on every recursive state (filters and envelope).
-    template <typename F>
-    static void pourChaqueEtat (const MoteurReverbe& m, F&& f)
+    template <typename F> static void pourChaqueEtat (const MoteurReverbe& m, F&& f)
     {
         for (const auto& l : m.lignes)
         {
@@ -71,8 +73,7 @@ struct Bruit
 
 // Runs a stereo engine over two buffers in chunks of at most `bloc` samples.
 inline void traiterStereo (MoteurReverbe& m, std::vector<float>& g, std::vector<float>& d, const Reglages& r,
-                           int bloc = 512, float* entree = nullptr, float* mouillee = nullptr,
-                           float* ducking = nullptr)
+                           int bloc = 512, float* entree = nullptr, float* mouillee = nullptr, float* ducking = nullptr)
 {
     const int n = (int) g.size();
     for (int i = 0; i < n; i += bloc)

@@ -115,8 +115,8 @@ TEST (Acoustique, TempsDeReverberationParBande)
             const double t1k = tempsDeDecroissance (ri, 1000, debut) / duree;
             const double t125 = tempsDeDecroissance (ri, 125, debut) / (duree * row.multGraves);
             const double t8k = tempsDeDecroissance (ri, 8000, debut) / (duree * row.multAigus);
-            const auto nom = ::testing::Message() << row.nom << " " << duree << " s: 125 Hz " << t125
-                                                  << ", 1 kHz " << t1k << ", 8 kHz " << t8k;
+            const auto nom = ::testing::Message()
+                << row.nom << " " << duree << " s: 125 Hz " << t125 << ", 1 kHz " << t1k << ", 8 kHz " << t8k;
             EXPECT_NEAR (t1k, 1.0, 0.10) << nom;
             // The shelving filters reach their end gains only well away from
             // their crossovers (250 Hz, and 3.5 to 7.5 kHz), so the outer

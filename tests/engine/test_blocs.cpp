@@ -132,8 +132,8 @@ TEST (Cubique, PasseParLesPointsEtReproduitLesParaboles)
 
 TEST (Cubique, PlancherEstLeFloorDeLaBibliotheque)
 {
-    for (double p : { 0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2.999999999, -2.999999999, 1e6 + 0.25, -1e6 - 0.25,
-                      4095.5, -4096.0, 1e-300, -1e-300, 123456.9999999 })
+    for (double p : { 0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2.999999999, -2.999999999, 1e6 + 0.25, -1e6 - 0.25, 4095.5,
+                      -4096.0, 1e-300, -1e-300, 123456.9999999 })
         EXPECT_EQ (plancher (p), std::floor (p)) << p;
 }
 
@@ -167,9 +167,15 @@ TEST (Cubique, LecturesGroupeesOuEnCourseCommeUneParUne)
     double lfo[longueurRun];
     for (int n = 0; n < longueurRun; ++n)
         lfo[n] = std::sin (n * 0.3);
-    struct Cas { int w0; double retard, profondeur; int nombre; };
-    for (const Cas& c : { Cas { 40, 5.25, 0.0, longueurRun }, Cas { 40, 5.25, 0.0, 7 }, Cas { 50, 9.5, 3.0, longueurRun },
-                          Cas { 3, 20.75, 0.0, longueurRun }, Cas { 63, 1.5, 0.5, 13 } })
+    struct Cas
+    {
+        int w0;
+        double retard, profondeur;
+        int nombre;
+    };
+    for (const Cas& c :
+         { Cas { 40, 5.25, 0.0, longueurRun }, Cas { 40, 5.25, 0.0, 7 }, Cas { 50, 9.5, 3.0, longueurRun },
+           Cas { 3, 20.75, 0.0, longueurRun }, Cas { 63, 1.5, 0.5, 13 } })
     {
         std::vector<double> lus ((std::size_t) c.nombre, -99.0);
         lireCourse (R.data(), masque, c.w0, c.nombre, c.retard, c.profondeur, lfo,

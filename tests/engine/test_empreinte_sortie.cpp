@@ -187,16 +187,12 @@ std::vector<Scenario> scenarios()
 
 // Computed once from the engine as it stands; in the order of scenarios().
 const uint64_t attendus[] = {
-    0x73cad4b917d771c1ull, 0x15d6a4e0c0d48a5dull, 0xc8dcbfa09920bae1ull,
-    0x68f67a6422077b22ull, 0x185baaa42ad0ce8eull, 0x6abd73504b3cc95bull,
-    0xdfaf542b9bb36e02ull, 0x328c802ee97d605full, 0xf15d6e9626ddaff7ull,
-    0x90b29f52f93c77ecull, 0xb376afabe0c1f393ull, 0x79d9a6c9d4aa17ccull,
-    0x870c03dd922c18beull, 0xa81d609a5031d39eull, 0xbc1f7c05ade8e004ull,
-    0xe40d955cacfb8719ull, 0x33a0a7280756620eull, 0x63a64a820e1cb9d1ull,
-    0xb2f32f13fe3f755full, 0x9536aca74d8f452bull, 0xa5694d453c30420dull,
-    0x7ae8ec59f9338f46ull, 0x0512da90cac2290bull, 0x26147152d871018dull,
-    0xa943c726233491b3ull, 0xfd884027802a7595ull, 0x4acaeb424a07eb56ull,
-    0x7ca239496888a245ull, 0x7c8603f78d161adeull, 0x892ab4e60907a93aull,
+    0x73cad4b917d771c1ull, 0x15d6a4e0c0d48a5dull, 0xc8dcbfa09920bae1ull, 0x68f67a6422077b22ull, 0x185baaa42ad0ce8eull,
+    0x6abd73504b3cc95bull, 0xdfaf542b9bb36e02ull, 0x328c802ee97d605full, 0xf15d6e9626ddaff7ull, 0x90b29f52f93c77ecull,
+    0xb376afabe0c1f393ull, 0x79d9a6c9d4aa17ccull, 0x870c03dd922c18beull, 0xa81d609a5031d39eull, 0xbc1f7c05ade8e004ull,
+    0xe40d955cacfb8719ull, 0x33a0a7280756620eull, 0x63a64a820e1cb9d1ull, 0xb2f32f13fe3f755full, 0x9536aca74d8f452bull,
+    0xa5694d453c30420dull, 0x7ae8ec59f9338f46ull, 0x0512da90cac2290bull, 0x26147152d871018dull, 0xa943c726233491b3ull,
+    0xfd884027802a7595ull, 0x4acaeb424a07eb56ull, 0x7ca239496888a245ull, 0x7c8603f78d161adeull, 0x892ab4e60907a93aull,
 };
 } // namespace
 

@@ -63,10 +63,13 @@ TEST (Types, UneLigneParType)
 
 TEST (Preparer, TaillesDesMemoires)
 {
-    struct Cas { double frequence; int lignes, pre, precoces; };
-    const Cas cas[] = { { 0, 16384, 32768, 8192 },        { 1000, 16384, 32768, 8192 },
-                        { nanD, 16384, 32768, 8192 },      { infD, 16384, 32768, 8192 },
-                        { 44100, 16384, 32768, 8192 },    { 48000, 16384, 32768, 8192 },
+    struct Cas
+    {
+        double frequence;
+        int lignes, pre, precoces;
+    };
+    const Cas cas[] = { { 0, 16384, 32768, 8192 },     { 1000, 16384, 32768, 8192 },  { nanD, 16384, 32768, 8192 },
+                        { infD, 16384, 32768, 8192 },  { 44100, 16384, 32768, 8192 }, { 48000, 16384, 32768, 8192 },
                         { 96000, 32768, 65536, 16384 } };
     for (const auto& c : cas)
     {
@@ -155,8 +158,9 @@ TEST (Geometrie, LignesDeRoomA48k)
     r.type = 0;
     std::vector<float> g (32), d (32);
     traiterStereo (m, g, d, r);
-    const int attendu[16] = { 672, 1373, 977, 2053, 779, 1627, 1201, 2467,
-                              1579, 755, 2123, 1027, 1847, 901, 2647, 1259 };
+    const int attendu[16] = {
+        672, 1373, 977, 2053, 779, 1627, 1201, 2467, 1579, 755, 2123, 1027, 1847, 901, 2647, 1259
+    };
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (SondeMoteur::longueurLigne (m, i), attendu[i]) << i;
     for (int i = 0; i < 16; ++i)

@@ -127,8 +127,17 @@ TEST (Traiter, ToutWetDonneLaReverbeSeule)
 
 TEST (Traiter, ReglagesHorsBornesCommeLeursBornes)
 {
-    struct Cas { Reglages fou, sage; };
-    auto avec = [] (auto f) { Reglages r; r.mix = 60; f (r); return r; };
+    struct Cas
+    {
+        Reglages fou, sage;
+    };
+    auto avec = [] (auto f)
+    {
+        Reglages r;
+        r.mix = 60;
+        f (r);
+        return r;
+    };
     const Cas cas[] = {
         { avec ([] (Reglages& r) { r.duree = nanF; }), avec ([] (Reglages& r) { r.duree = 1.8f; }) },
         { avec ([] (Reglages& r) { r.type = 7; }), avec ([] (Reglages& r) { r.type = 3; }) },
@@ -237,7 +246,8 @@ TEST (Traiter, LaQueueDecroitJusquAuZeroExactSansDenormaux)
             std::fill (g.begin(), g.end(), 0.0f);
             std::fill (d.begin(), d.end(), 0.0f);
             traiterStereo (m, g, d, r);
-            for (float v : g) compter (v);
+            for (float v : g)
+                compter (v);
             if (bloc % 5 == 0)
             {
                 SondeMoteur::pourChaqueMemoire (m, compter);
@@ -278,7 +288,10 @@ std::vector<float> sortieTon (const Reglages& avant, const Reglages& apres, int 
 TEST (Traiter, ChangementsDeTypeEtDeTailleSansClic)
 {
     const int n = 48000, bascule = 24000;
-    struct Cas { Reglages avant, apres; };
+    struct Cas
+    {
+        Reglages avant, apres;
+    };
     Reglages room = mouille (0), hall = mouille (2), plate = mouille (1), vocal = mouille (3);
     Reglages grand = room;
     grand.taille = 90;
@@ -409,7 +422,8 @@ TEST (Traiter, LargeurEtChemins)
         for (std::size_t i = 0; i < mono.size(); i += 512)
         {
             float* canaux[1] = { mono.data() + i };
-            a.traiter (canaux, 1, (int) std::min<std::size_t> (512, mono.size() - i), r, e.data() + i, w.data() + i, nullptr);
+            a.traiter (canaux, 1, (int) std::min<std::size_t> (512, mono.size() - i), r, e.data() + i, w.data() + i,
+                       nullptr);
         }
         traiterStereo (b, g, d, r);
         double ecart = 0;

@@ -14,10 +14,7 @@ using essais::regler;
 
 namespace
 {
-float brut (ReverbeProcessor& p, const char* id)
-{
-    return p.arbre.getRawParameterValue (id)->load();
-}
+float brut (ReverbeProcessor& p, const char* id) { return p.arbre.getRawParameterValue (id)->load(); }
 
 // A block as the processor's XML wrapper writes it, with any length field.
 juce::MemoryBlock bloc (const juce::String& texte, int longueur)
@@ -30,17 +27,14 @@ juce::MemoryBlock bloc (const juce::String& texte, int longueur)
     return m.getMemoryBlock();
 }
 
-juce::MemoryBlock bloc (const juce::String& texte)
-{
-    return bloc (texte, (int) texte.getNumBytesAsUTF8());
-}
+juce::MemoryBlock bloc (const juce::String& texte) { return bloc (texte, (int) texte.getNumBytesAsUTF8()); }
 
 // `interieur` goes inside the root, after the three PARAMs.
 juce::String xml (const juce::String& racine, const juce::String& valeurDuree, const juce::String& interieur = {})
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + racine
-           + "><PARAM id=\"type\" value=\"2.0\"/><PARAM id=\"duree\" value=\"" + valeurDuree
-           + "\"/><PARAM id=\"mix\" value=\"60.0\"/>" + interieur + "</" + racine + ">";
+        + "><PARAM id=\"type\" value=\"2.0\"/><PARAM id=\"duree\" value=\"" + valeurDuree
+        + "\"/><PARAM id=\"mix\" value=\"60.0\"/>" + interieur + "</" + racine + ">";
 }
 
 // Elements nested `niveaux` deep.
@@ -105,9 +99,9 @@ TEST (Etat, SauverPuisRestaurer)
 {
     ReverbeProcessor a;
     const std::pair<const char*, float> valeurs[] = {
-        { "type", 2.0f }, { "duree", 3.5f }, { "predelai", 42.5f }, { "synchro", 3.0f },
-        { "taille", 80.0f }, { "aigus", 12000.0f }, { "graves", 90.0f }, { "largeur", 60.0f },
-        { "ducking", 30.0f }, { "mix", 45.0f }, { "toutwet", 1.0f },
+        { "type", 2.0f },     { "duree", 3.5f },     { "predelai", 42.5f }, { "synchro", 3.0f },
+        { "taille", 80.0f },  { "aigus", 12000.0f }, { "graves", 90.0f },   { "largeur", 60.0f },
+        { "ducking", 30.0f }, { "mix", 45.0f },      { "toutwet", 1.0f },
     };
     for (const auto& [id, v] : valeurs)
         regler (a, id, v);
@@ -195,8 +189,12 @@ TEST (Etat, EntitesEtDeclarations)
     };
     const Cas table[] = {
         { "entite recursive",
-          declaration + "<!DOCTYPE ORVANE [<!ENTITY a \"x&a;\">]><ORVANE><PARAM id=\"mix\" value=\"&a;\"/></ORVANE>", false },
-        { "entite interne", declaration + "<!DOCTYPE ORVANE [<!ENTITY q \"4.0\">]>" + xml ("ORVANE", "&q;").fromFirstOccurrenceOf ("?> ", false, false), false },
+          declaration + "<!DOCTYPE ORVANE [<!ENTITY a \"x&a;\">]><ORVANE><PARAM id=\"mix\" value=\"&a;\"/></ORVANE>",
+          false },
+        { "entite interne",
+          declaration + "<!DOCTYPE ORVANE [<!ENTITY q \"4.0\">]>"
+              + xml ("ORVANE", "&q;").fromFirstOccurrenceOf ("?> ", false, false),
+          false },
         { "DOCTYPE seul", declaration + "<!DOCTYPE ORVANE>" + corps, false },
         { "reference externe", declaration + "<!DOCTYPE ORVANE SYSTEM \"/etc/passwd\">" + corps, false },
         { "declaration dans la racine", xml ("ORVANE", "4.0", "<!ENTITY a \"b\">"), false },
@@ -240,10 +238,14 @@ TEST (Etat, ProfondeurReelle)
     };
     const Cas table[] = {
         { "mille elements a plat", xml ("ORVANE", "4.0", juce::String::repeatedString ("<x a=\"1\"/>", 1000)), true },
-        { "commentaire de 1001 <", xml ("ORVANE", "4.0", "<!--" + juce::String::repeatedString ("<x>", 1001) + "-->"), true },
-        { "CDATA de 2000 <", xml ("ORVANE", "4.0", "<![CDATA[" + juce::String::repeatedString ("<x>", 2000) + "]]>"), true },
-        { "instruction de 2000 <", xml ("ORVANE", "4.0", "<?p " + juce::String::repeatedString ("<x>", 2000) + "?>"), true },
-        { "valeur de 2000 <", xml ("ORVANE", "4.0", "<y a=\"" + juce::String::repeatedString ("<x>", 2000) + "\"/>"), true },
+        { "commentaire de 1001 <", xml ("ORVANE", "4.0", "<!--" + juce::String::repeatedString ("<x>", 1001) + "-->"),
+          true },
+        { "CDATA de 2000 <", xml ("ORVANE", "4.0", "<![CDATA[" + juce::String::repeatedString ("<x>", 2000) + "]]>"),
+          true },
+        { "instruction de 2000 <", xml ("ORVANE", "4.0", "<?p " + juce::String::repeatedString ("<x>", 2000) + "?>"),
+          true },
+        { "valeur de 2000 <", xml ("ORVANE", "4.0", "<y a=\"" + juce::String::repeatedString ("<x>", 2000) + "\"/>"),
+          true },
         { "profondeur maximale", xml ("ORVANE", "4.0", imbrication (niveauxLibres)), true },
         { "un niveau de trop", xml ("ORVANE", "4.0", imbrication (niveauxLibres + 1)), false },
         { "990 niveaux", xml ("ORVANE", "4.0", imbrication (989)), false },
@@ -263,7 +265,8 @@ TEST (Etat, Bornes)
 {
     // The root and three PARAMs, then `n` more elements.
     const auto elements = [] (int n) { return xml ("ORVANE", "4.0", juce::String::repeatedString ("<x/>", n)); };
-    const auto attributs = [] (int n) {
+    const auto attributs = [] (int n)
+    {
         juce::MemoryOutputStream y; // a juce::String would copy itself at each append
         y << "<y";
         for (int a = 0; a < n; ++a)
@@ -271,7 +274,8 @@ TEST (Etat, Bornes)
         return xml ("ORVANE", "4.0", y.toString() + "/>");
     };
     // A block of `taille` bytes in all, padded with a comment.
-    const auto taille = [] (int octets) {
+    const auto taille = [] (int octets)
+    {
         const auto court = xml ("ORVANE", "4.0", "<!---->");
         const auto remplissage = octets - 9 - (int) court.getNumBytesAsUTF8();
         return xml ("ORVANE", "4.0", "<!--" + juce::String::repeatedString ("x", remplissage) + "-->");
@@ -303,8 +307,8 @@ TEST (Etat, TexteEtatSur)
     EXPECT_TRUE (sur (""));
     EXPECT_TRUE (sur ("<a b='1' c = \"2\"\t/>"));
     EXPECT_TRUE (sur ("<a><b:c d.e-f='&lt;'></b:c></a>"));
-    for (const auto* refuse : { "<a b=1/>", "<a b/>", "<a b='1'c='2'/>", "< a/>", "<1a/>", "<a/><b>", "</a>",
-                                "<a", "<a b='1", "<!-- -- ", "<? ", "<![CDATA[", "<!doctype a>", "&#x41" })
+    for (const auto* refuse : { "<a b=1/>", "<a b/>", "<a b='1'c='2'/>", "< a/>", "<1a/>", "<a/><b>", "</a>", "<a",
+                                "<a b='1", "<!-- -- ", "<? ", "<![CDATA[", "<!doctype a>", "&#x41" })
         EXPECT_FALSE (sur (refuse)) << refuse;
     EXPECT_FALSE (texteEtatSur (nullptr, 0));
     // The parser stops at the first zero byte, and so does the check.
@@ -318,9 +322,9 @@ TEST (Etat, BlocsCorrompus)
 {
     ReverbeProcessor p;
     const std::pair<const char*, float> valeurs[] = {
-        { "type", 3.0f }, { "duree", 6.5f }, { "predelai", 77.7f }, { "synchro", 2.0f },
-        { "taille", 31.0f }, { "aigus", 5000.0f }, { "graves", 400.0f }, { "largeur", 12.0f },
-        { "ducking", 70.0f }, { "mix", 81.0f }, { "toutwet", 1.0f },
+        { "type", 3.0f },     { "duree", 6.5f },    { "predelai", 77.7f }, { "synchro", 2.0f },
+        { "taille", 31.0f },  { "aigus", 5000.0f }, { "graves", 400.0f },  { "largeur", 12.0f },
+        { "ducking", 70.0f }, { "mix", 81.0f },     { "toutwet", 1.0f },
     };
     for (const auto& [id, v] : valeurs)
         regler (p, id, v);
@@ -331,10 +335,32 @@ TEST (Etat, BlocsCorrompus)
         depart.push_back (brut (p, id));
 
     const std::vector<std::string> inserts = {
-        "<!DOCTYPE ORVANE [<!ENTITY a \"x&a;\">]>", "<!DOCTYPE ORVANE SYSTEM \"/etc/passwd\">",
-        "<!ENTITY b \"b\">", "&a;", "&amp;", "&#52;", "&#0;", "&#x110000;", "&", "<", ">", "/>", "</PARAM>",
-        "<PARAM id=\"duree\" value=\"1e30\"/>", "<PARAM id=\"mix\" value=\"nan\"/>", "<!--", "-->",
-        "<![CDATA[", "]]>", "<?", "?>", "\"", "'", std::string (1, '\0'), "\xC3", "\xF0\x9F\x8E\xB5",
+        "<!DOCTYPE ORVANE [<!ENTITY a \"x&a;\">]>",
+        "<!DOCTYPE ORVANE SYSTEM \"/etc/passwd\">",
+        "<!ENTITY b \"b\">",
+        "&a;",
+        "&amp;",
+        "&#52;",
+        "&#0;",
+        "&#x110000;",
+        "&",
+        "<",
+        ">",
+        "/>",
+        "</PARAM>",
+        "<PARAM id=\"duree\" value=\"1e30\"/>",
+        "<PARAM id=\"mix\" value=\"nan\"/>",
+        "<!--",
+        "-->",
+        "<![CDATA[",
+        "]]>",
+        "<?",
+        "?>",
+        "\"",
+        "'",
+        std::string (1, '\0'),
+        "\xC3",
+        "\xF0\x9F\x8E\xB5",
     };
 
     std::mt19937 alea (20261216);
@@ -342,84 +368,89 @@ TEST (Etat, BlocsCorrompus)
 
     int restaures = 0, ignores = 0;
     constexpr int essais = 5000;
-    surPetitePile ([&] {
-        for (int essai = 0; essai < essais; ++essai)
+    surPetitePile (
+        [&]
         {
-            std::string b (static_cast<const char*> (original.getData()), original.getSize());
-            const auto mutations = 1 + entier (3);
-            bool longueurJuste = entier (2) == 0;
-            for (size_t m = 0; m < mutations; ++m)
+            for (int essai = 0; essai < essais; ++essai)
             {
-                switch (entier (6))
+                std::string b (static_cast<const char*> (original.getData()), original.getSize());
+                const auto mutations = 1 + entier (3);
+                bool longueurJuste = entier (2) == 0;
+                for (size_t m = 0; m < mutations; ++m)
                 {
-                    case 0: // bit flips
-                        for (size_t k = 1 + entier (8); k > 0 && ! b.empty(); --k)
-                            b[entier (b.size())] ^= (char) (1 << entier (8));
-                        break;
-                    case 1: // a random byte
-                        if (! b.empty())
-                            b[entier (b.size())] = (char) entier (256);
-                        break;
-                    case 2: // truncation
-                        b.resize (entier (b.size() + 1));
-                        longueurJuste = false;
-                        break;
-                    case 3: // a length field that lies
-                        if (b.size() >= 8)
-                        {
-                            const juce::uint32 lies[] = { 0u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu,
-                                                          (juce::uint32) (b.size() - 9 + entier (20)) - 10u,
-                                                          (juce::uint32) alea() };
-                            const auto l = lies[entier (std::size (lies))];
-                            for (int o = 0; o < 4; ++o)
-                                b[(size_t) (4 + o)] = (char) ((l >> (8 * o)) & 0xFF);
-                            longueurJuste = false;
-                        }
-                        break;
-                    case 4: // deep nesting, closed or not
+                    switch (entier (6))
                     {
-                        const auto n = 1 + entier (entier (2) == 0 ? 80 : 3000);
-                        std::string s;
-                        for (size_t k = 0; k < n; ++k)
-                            s += "<x>";
-                        if (entier (2) == 0)
+                        case 0: // bit flips
+                            for (size_t k = 1 + entier (8); k > 0 && ! b.empty(); --k)
+                                b[entier (b.size())] ^= (char) (1 << entier (8));
+                            break;
+                        case 1: // a random byte
+                            if (! b.empty())
+                                b[entier (b.size())] = (char) entier (256);
+                            break;
+                        case 2: // truncation
+                            b.resize (entier (b.size() + 1));
+                            longueurJuste = false;
+                            break;
+                        case 3: // a length field that lies
+                            if (b.size() >= 8)
+                            {
+                                const juce::uint32 lies[] = { 0u,
+                                                              0xFFFFFFFFu,
+                                                              0x80000000u,
+                                                              0x7FFFFFFFu,
+                                                              (juce::uint32) (b.size() - 9 + entier (20)) - 10u,
+                                                              (juce::uint32) alea() };
+                                const auto l = lies[entier (std::size (lies))];
+                                for (int o = 0; o < 4; ++o)
+                                    b[(size_t) (4 + o)] = (char) ((l >> (8 * o)) & 0xFF);
+                                longueurJuste = false;
+                            }
+                            break;
+                        case 4: // deep nesting, closed or not
+                        {
+                            const auto n = 1 + entier (entier (2) == 0 ? 80 : 3000);
+                            std::string s;
                             for (size_t k = 0; k < n; ++k)
-                                s += "</x>";
-                        b.insert (juce::jmin (b.size(), 8 + entier (b.size() > 8 ? b.size() - 8 : 1)), s);
-                        break;
+                                s += "<x>";
+                            if (entier (2) == 0)
+                                for (size_t k = 0; k < n; ++k)
+                                    s += "</x>";
+                            b.insert (juce::jmin (b.size(), 8 + entier (b.size() > 8 ? b.size() - 8 : 1)), s);
+                            break;
+                        }
+                        default: // a declaration, entity or markup fragment
+                            b.insert (juce::jmin (b.size(), 8 + entier (b.size() > 8 ? b.size() - 8 : 1)),
+                                      inserts[entier (inserts.size())]);
+                            break;
                     }
-                    default: // a declaration, entity or markup fragment
-                        b.insert (juce::jmin (b.size(), 8 + entier (b.size() > 8 ? b.size() - 8 : 1)),
-                                  inserts[entier (inserts.size())]);
-                        break;
                 }
-            }
-            if (longueurJuste && b.size() >= 9)
-            {
-                const auto l = (juce::uint32) (b.size() - 9);
-                for (int o = 0; o < 4; ++o)
-                    b[(size_t) (4 + o)] = (char) ((l >> (8 * o)) & 0xFF);
-            }
+                if (longueurJuste && b.size() >= 9)
+                {
+                    const auto l = (juce::uint32) (b.size() - 9);
+                    for (int o = 0; o < 4; ++o)
+                        b[(size_t) (4 + o)] = (char) ((l >> (8 * o)) & 0xFF);
+                }
 
-            p.setStateInformation (b.data(), (int) b.size());
+                p.setStateInformation (b.data(), (int) b.size());
 
-            bool inchange = true, valide = true;
-            for (size_t i = 0; i < idsParametres.size(); ++i)
-            {
-                auto* r = p.arbre.getParameter (idsParametres[i]);
-                const auto v = brut (p, idsParametres[i]);
-                const auto& plage = r->getNormalisableRange();
-                inchange = inchange && v == depart[i];
-                const auto legal = plage.snapToLegalValue (v);
-                valide = valide && std::isfinite (v) && v >= plage.start && v <= plage.end
-                         && std::abs (legal - v) <= 1e-4f * (plage.end - plage.start);
+                bool inchange = true, valide = true;
+                for (size_t i = 0; i < idsParametres.size(); ++i)
+                {
+                    auto* r = p.arbre.getParameter (idsParametres[i]);
+                    const auto v = brut (p, idsParametres[i]);
+                    const auto& plage = r->getNormalisableRange();
+                    inchange = inchange && v == depart[i];
+                    const auto legal = plage.snapToLegalValue (v);
+                    valide = valide && std::isfinite (v) && v >= plage.start && v <= plage.end
+                        && std::abs (legal - v) <= 1e-4f * (plage.end - plage.start);
+                }
+                EXPECT_TRUE (inchange || valide) << "essai " << essai;
+                ++(inchange ? ignores : restaures);
+
+                p.setStateInformation (original.getData(), (int) original.getSize());
             }
-            EXPECT_TRUE (inchange || valide) << "essai " << essai;
-            ++(inchange ? ignores : restaures);
-
-            p.setStateInformation (original.getData(), (int) original.getSize());
-        }
-    });
+        });
     // Both outcomes occur: the corruption is neither always fatal nor always harmless.
     EXPECT_GT (restaures, 100);
     EXPECT_GT (ignores, 100);

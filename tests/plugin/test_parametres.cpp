@@ -25,16 +25,11 @@ TEST (Parametres, TableDansLOrdreDesIdentifiants)
         const char* label;
     };
     const Attendu table[] = {
-        { "type", "Type", "Plate", "" },
-        { "duree", "Decay", "1.8", "s" },
-        { "predelai", "Pre-Delay", "20", "ms" },
-        { "synchro", "Pre-Delay Sync", "Off", "" },
-        { "taille", "Size", "50", "%" },
-        { "aigus", "High Cut", "9000", "Hz" },
-        { "graves", "Low Cut", "200", "Hz" },
-        { "largeur", "Width", "100", "%" },
-        { "ducking", "Ducking", "0", "%" },
-        { "mix", "Mix", "25", "%" },
+        { "type", "Type", "Plate", "" },         { "duree", "Decay", "1.8", "s" },
+        { "predelai", "Pre-Delay", "20", "ms" }, { "synchro", "Pre-Delay Sync", "Off", "" },
+        { "taille", "Size", "50", "%" },         { "aigus", "High Cut", "9000", "Hz" },
+        { "graves", "Low Cut", "200", "Hz" },    { "largeur", "Width", "100", "%" },
+        { "ducking", "Ducking", "0", "%" },      { "mix", "Mix", "25", "%" },
         { "toutwet", "100% Wet", "Off", "" },
     };
 
@@ -118,10 +113,10 @@ TEST (Parametres, TextesDeValeur)
         const char* texte;
     };
     const Cas table[] = {
-        { "duree", 0.99f, "0.99" }, { "duree", 0.25f, "0.25" },
-        { "duree", 1.8f, "1.8" },   { "duree", 2.0f, "2.0" },   { "duree", 5.0f, "5.0" },
-        { "predelai", 9.9f, "9.9" }, { "predelai", 10.0f, "10" }, { "predelai", 150.5f, "150" },
-        { "aigus", 9000.0f, "9000" }, { "graves", 20.0f, "20" }, { "mix", 100.0f, "100" },
+        { "duree", 0.99f, "0.99" },  { "duree", 0.25f, "0.25" },    { "duree", 1.8f, "1.8" },
+        { "duree", 2.0f, "2.0" },    { "duree", 5.0f, "5.0" },      { "predelai", 9.9f, "9.9" },
+        { "predelai", 10.0f, "10" }, { "predelai", 150.5f, "150" }, { "aigus", 9000.0f, "9000" },
+        { "graves", 20.0f, "20" },   { "mix", 100.0f, "100" },
     };
 
     ReverbeProcessor p;
@@ -151,9 +146,17 @@ TEST (Parametres, DureeSynchro)
         double bpm, ms;
     };
     const Cas table[] = {
-        { 5, 120.0, 250.0 },  { 5, 50.0, 500.0 },  { 1, 120.0, 15.625 }, { 4, 120.0, 125.0 },
-        { 3, 100.0, 75.0 },   { 2, 60.0, 62.5 },   { 0, 120.0, 0.0 },    { 6, 120.0, 0.0 },
-        { -1, 120.0, 0.0 },   { 5, 0.0, 0.0 },     { 5, -10.0, 0.0 },
+        { 5, 120.0, 250.0 },
+        { 5, 50.0, 500.0 },
+        { 1, 120.0, 15.625 },
+        { 4, 120.0, 125.0 },
+        { 3, 100.0, 75.0 },
+        { 2, 60.0, 62.5 },
+        { 0, 120.0, 0.0 },
+        { 6, 120.0, 0.0 },
+        { -1, 120.0, 0.0 },
+        { 5, 0.0, 0.0 },
+        { 5, -10.0, 0.0 },
         { 5, std::numeric_limits<double>::quiet_NaN(), 0.0 },
         { 5, std::numeric_limits<double>::infinity(), 0.0 },
     };
@@ -221,17 +224,26 @@ TEST (Parametres, LireReglagesArrondis)
     const auto mix = [] (const Reglages& r) { return r.mix; };
     const auto toutwet = [] (const Reglages& r) { return r.toutwet ? 1.0f : 0.0f; };
     const Cas table[] = {
-        { parType, 2.5f, type, 2.0f },      { parType, 1.5f, type, 2.0f },
-        { parType, -1.0f, type, 0.0f },     { parType, 7.0f, type, 3.0f },
-        { parDuree, 4.267f, duree, 4.27f }, { parPredelai, 37.26f, predelai, 37.3f },
-        { parTaille, 2.5f, taille, 3.0f },  { parAigus, 1000.5f, aigus, 1001.0f },
-        { parGraves, 20.5f, graves, 21.0f }, { parLargeur, 49.5f, largeur, 50.0f },
-        { parDucking, 0.5f, ducking, 1.0f }, { parMix, 24.5f, mix, 25.0f },
+        { parType, 2.5f, type, 2.0f },
+        { parType, 1.5f, type, 2.0f },
+        { parType, -1.0f, type, 0.0f },
+        { parType, 7.0f, type, 3.0f },
+        { parDuree, 4.267f, duree, 4.27f },
+        { parPredelai, 37.26f, predelai, 37.3f },
+        { parTaille, 2.5f, taille, 3.0f },
+        { parAigus, 1000.5f, aigus, 1001.0f },
+        { parGraves, 20.5f, graves, 21.0f },
+        { parLargeur, 49.5f, largeur, 50.0f },
+        { parDucking, 0.5f, ducking, 1.0f },
+        { parMix, 24.5f, mix, 25.0f },
         { parMix, 24.4f, mix, 24.0f },
-        { parToutwet, 0.5f, toutwet, 0.0f }, { parToutwet, 0.6f, toutwet, 1.0f },
+        { parToutwet, 0.5f, toutwet, 0.0f },
+        { parToutwet, 0.6f, toutwet, 1.0f },
         // Sync index: 4.5 is 1/16 (to even), above 5 is 1/8, below 0 is off.
-        { parSynchro, 4.5f, predelai, 125.0f }, { parSynchro, 9.0f, predelai, 250.0f },
-        { parSynchro, -1.0f, predelai, 20.0f }, { parSynchro, 0.4f, predelai, 20.0f },
+        { parSynchro, 4.5f, predelai, 125.0f },
+        { parSynchro, 9.0f, predelai, 250.0f },
+        { parSynchro, -1.0f, predelai, 20.0f },
+        { parSynchro, 0.4f, predelai, 20.0f },
     };
 
     for (const auto& c : table)

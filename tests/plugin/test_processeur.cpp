@@ -210,7 +210,13 @@ TEST (Processeur, HistoriquesEtSommesDesMesuresDuMoteur)
     }
     EXPECT_GT (plusGrandDucking, 0.0f);
 
-    const auto somme = [] (const std::vector<float>& v) { double s = 0; for (auto x : v) s += x; return s; };
+    const auto somme = [] (const std::vector<float>& v)
+    {
+        double s = 0;
+        for (auto x : v)
+            s += x;
+        return s;
+    };
     EXPECT_NEAR (e.p.sommeEntree.load(), somme (es), 1e-9 * somme (es));
     EXPECT_NEAR (e.p.sommeReverbe.load(), somme (ws), 1e-9 * somme (ws));
     EXPECT_NEAR (e.p.sommeDucking.load(), somme (ds), 1e-9 * somme (ds) + 1e-12);
@@ -427,7 +433,7 @@ TEST (Processeur, TempoDeLaTeteDeLecture)
     {
         std::optional<double> bpm;
         double attendu;
-    } table[] = { { 1.0, 0.0 }, { 1000.0, 0.0 }, { 120.0, 120.0 }, { std::nullopt, 120.0 },
+    } table[] = { { 1.0, 0.0 },   { 1000.0, 0.0 },  { 120.0, 120.0 }, { std::nullopt, 120.0 },
                   { 0.5, 120.0 }, { 999.5, 999.5 }, { 1.5, 1.5 } };
     for (const auto& c : table)
     {

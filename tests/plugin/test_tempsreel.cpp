@@ -115,10 +115,10 @@ juce::int64 champ (const juce::String& ligne, const char* cle)
 juce::StringArray lancerHote (bool editeur, juce::String& sortie)
 {
     juce::StringArray commande;
-   #if ! JUCE_WINDOWS // there the host, in this program's Wine session, opens it on this program's display
+#if ! JUCE_WINDOWS // there the host, in this program's Wine session, opens it on this program's display
     if (editeur)
         commande.addArray ({ "sh", ORVANE_XVFB_PRIVE });
-   #endif
+#endif
     commande.addArray ({ ORVANE_HOTE, "tempsreel", ORVANE_BUNDLE });
     if (editeur)
         commande.add ("--editeur");
@@ -201,12 +201,6 @@ void verifierHote (bool editeur)
 }
 } // namespace
 
-TEST (TempsReelHote, AucuneAllocationNiVerrouEditeurFerme)
-{
-    verifierHote (false);
-}
+TEST (TempsReelHote, AucuneAllocationNiVerrouEditeurFerme) { verifierHote (false); }
 
-TEST (TempsReelHote, AucuneAllocationNiVerrouEditeurOuvert)
-{
-    verifierHote (true);
-}
+TEST (TempsReelHote, AucuneAllocationNiVerrouEditeurOuvert) { verifierHote (true); }

@@ -13,10 +13,7 @@ namespace
 {
 // Whole milliseconds left until fin, rounded up: a clock finer than a
 // microsecond (Windows') would otherwise leave a wait of 1 ms none at all.
-int restant (double fin)
-{
-    return (int) std::ceil (fin - juce::Time::getMillisecondCounterHiRes());
-}
+int restant (double fin) { return (int) std::ceil (fin - juce::Time::getMillisecondCounterHiRes()); }
 } // namespace
 
 int plageLibre()
@@ -82,10 +79,7 @@ std::string trame (const std::string& charge, juce::uint32 magique)
     return entete (magique, (juce::uint32) charge.size()) + charge;
 }
 
-Prise::~Prise()
-{
-    fermer();
-}
+Prise::~Prise() { fermer(); }
 
 void Prise::fermer()
 {

@@ -17,7 +17,7 @@ namespace essais
 {
 // How many times longer the sanitizer builds take for the same work (their
 // runtimes check every access): the time bounds of these tests scale by it.
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int lenteur = 3;
 #else
 constexpr int lenteur = 1;

@@ -79,10 +79,11 @@ int filsDuReseau()
     {
         while (auto* e = readdir (d))
         {
-            const auto nom = juce::File ("/proc/self/task").getChildFile (e->d_name).getChildFile ("comm")
-                                 .loadFileAsString().trim();
+            const auto nom =
+                juce::File ("/proc/self/task").getChildFile (e->d_name).getChildFile ("comm").loadFileAsString().trim();
 
-            n += nom == "Reseau Velmora" || nom == "Orvane mesures" || nom == "Velmora liaison" || nom == "Velmora serveur";
+            n += nom == "Reseau Velmora" || nom == "Orvane mesures" || nom == "Velmora liaison"
+                || nom == "Velmora serveur";
         }
 
         closedir (d);
@@ -105,7 +106,7 @@ size_t pileUtilisee (const std::function<void()>& f, size_t taillePile)
     {
         static void* lancer (void* t)
         {
-            (*static_cast<const std::function<void()>*> (t)) ();
+            (*static_cast<const std::function<void()>*> (t))();
             return nullptr;
         }
     };
@@ -132,8 +133,5 @@ size_t memoireResidente()
     return (size_t) champs[1].getLargeIntValue() * (size_t) sysconf (_SC_PAGESIZE);
 }
 
-void definirEnvironnement (const char* nom, const char* valeur)
-{
-    setenv (nom, valeur, 1);
-}
+void definirEnvironnement (const char* nom, const char* valeur) { setenv (nom, valeur, 1); }
 } // namespace essais

@@ -32,8 +32,7 @@ bool sonde (int fd, short evenement, int ms)
 
 // Windows has no per-call flag for not waiting: the socket is made
 // non-blocking for the call, and the call's error kept for passagere.
-template <typename Appel>
-long long sansAttendre (int fd, Appel appel)
+template <typename Appel> long long sansAttendre (int fd, Appel appel)
 {
     u_long oui = 1, non = 0;
     ::ioctlsocket (prise (fd), (long) FIONBIO, &oui);
@@ -47,7 +46,11 @@ long long sansAttendre (int fd, Appel appel)
 
 int nouvellePrise()
 {
-    static const bool demarre = [] { WSADATA donnees; return WSAStartup (MAKEWORD (2, 2), &donnees) == 0; }();
+    static const bool demarre = []
+    {
+        WSADATA donnees;
+        return WSAStartup (MAKEWORD (2, 2), &donnees) == 0;
+    }();
     return demarre ? (int) ::socket (AF_INET, SOCK_STREAM, 0) : -1;
 }
 
@@ -143,7 +146,8 @@ struct TravailSurPile
 size_t pileUtilisee (const std::function<void()>& f, size_t taillePile)
 {
     TravailSurPile travail { &f, taillePile };
-    auto* fil = CreateThread (nullptr, taillePile, &TravailSurPile::lancer, &travail, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    auto* fil = CreateThread (nullptr, taillePile, &TravailSurPile::lancer, &travail, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                              nullptr);
 
     if (fil == nullptr)
         return 0;
@@ -160,8 +164,5 @@ size_t memoireResidente()
     return K32GetProcessMemoryInfo (GetCurrentProcess(), &compteurs, sizeof (compteurs)) ? compteurs.WorkingSetSize : 0;
 }
 
-void definirEnvironnement (const char* nom, const char* valeur)
-{
-    _putenv_s (nom, valeur);
-}
+void definirEnvironnement (const char* nom, const char* valeur) { _putenv_s (nom, valeur); }
 } // namespace essais

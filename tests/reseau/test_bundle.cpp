@@ -8,7 +8,7 @@
 #include "tests/commun/ChefEssai.h"
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #endif
 
 using namespace velmora::reseau;
@@ -34,16 +34,18 @@ const Fiche* membreJouant (const Chef& chef, const juce::String& piste = pisteJo
 // instance joining the leader on `base`.
 bool lancerHote (juce::ChildProcess& hote, int base, const juce::String& piste, int secondes)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     // The host inherits this process's environment there.
     SetEnvironmentVariableW (L"VELMORA_PORT_ESSAI", juce::String (base).toWideCharPointer());
-    return hote.start (juce::StringArray { CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, juce::String (secondes), "--piste=" + piste });
-   #else
+    return hote.start (
+        juce::StringArray { CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, juce::String (secondes), "--piste=" + piste });
+#else
     // No window opens; without DISPLAY JUCE falls back to ":0", whatever X
     // server happens to run there, so point it at a display that does not exist.
     return hote.start (juce::StringArray { "/usr/bin/env", "DISPLAY=:7913", "VELMORA_PORT_ESSAI=" + juce::String (base),
-                                           CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, juce::String (secondes), "--piste=" + piste });
-   #endif
+                                           CHEMIN_HOTE, "jouer", CHEMIN_BUNDLE, juce::String (secondes),
+                                           "--piste=" + piste });
+#endif
 }
 } // namespace
 
@@ -65,8 +67,10 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
 
         auto essai = essais::connecter (base + 1);
         hote.kill();
-        FAIL() << "no playing member on " << base << " (leader reachable: " << (essai != nullptr) << ", clients: "
-               << chef.clients.size() << "); records:\n" << fiches << "host:\n" << hote.readAllProcessOutput();
+        FAIL() << "no playing member on " << base << " (leader reachable: " << (essai != nullptr)
+               << ", clients: " << chef.clients.size() << "); records:\n"
+               << fiches << "host:\n"
+               << hote.readAllProcessOutput();
     }
 
     const auto& f = *membreJouant (chef);
@@ -83,11 +87,16 @@ TEST (Bundle, RejointLeChefMesureEtObeit)
     EXPECT_NEAR ((double) f.dernier["entree"], -6.02, 0.05);
     EXPECT_GT ((double) f.dernier["sec"], -20.0);
 
-    EXPECT_TRUE (chef.envoyerA (f.numero, creerObjet ({ { "type", "regler" }, { "parametre", "mix" }, { "brut", 60 } })));
-    EXPECT_TRUE (chef.envoyerA (f.numero, creerObjet ({ { "type", "regler" }, { "parametre", "type" }, { "valeur", 1.0 } })));
-    EXPECT_TRUE (attendreQue ([&] {
-        return parametre (f, "mix")["texte"].toString() == "60 %" && parametre (f, "type")["texte"].toString() == "Vocal";
-    }, 3000));
+    EXPECT_TRUE (
+        chef.envoyerA (f.numero, creerObjet ({ { "type", "regler" }, { "parametre", "mix" }, { "brut", 60 } })));
+    EXPECT_TRUE (
+        chef.envoyerA (f.numero, creerObjet ({ { "type", "regler" }, { "parametre", "type" }, { "valeur", 1.0 } })));
+    EXPECT_TRUE (attendreQue (
+        [&] {
+            return parametre (f, "mix")["texte"].toString() == "60 %"
+                && parametre (f, "type")["texte"].toString() == "Vocal";
+        },
+        3000));
 
     // With no editor open, the module's message thread is JUCE's own, not the
     // host's. The changes are still edits the host is told of (begin,
@@ -133,11 +142,11 @@ TEST (Bundle, NomDePisteTropLong)
 // does not exist (JUCE would fall back to ":0").
 static juce::StringArray commandeChef (const juce::String& argument)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return { CHEMIN_CHEF, argument };
-   #else
+#else
     return { "/usr/bin/env", "DISPLAY=:7913", CHEMIN_CHEF, argument };
-   #endif
+#endif
 }
 
 // The console leader refuses a port it cannot parse or use, and says so.
@@ -147,7 +156,11 @@ TEST (ChefConsole, PortIllisibleOuPris)
     essais::Ecoute prise (base);
     ASSERT_TRUE (prise.ouverte());
 
-    struct Cas { juce::String argument; juce::String message; };
+    struct Cas
+    {
+        juce::String argument;
+        juce::String message;
+    };
     const Cas cas[] = {
         { "--port=abc", "port invalide \"abc\"" }, { "--port=", "port invalide \"\"" },
         { "--port=12ab", "port invalide" },        { "--port=-5", "port invalide" },
@@ -169,7 +182,13 @@ TEST (ChefConsole, PortIllisibleOuPris)
     juce::ChildProcess chef;
     ASSERT_TRUE (chef.start (commandeChef ("--port=" + juce::String (base + 1))));
     std::unique_ptr<essais::Prise> membre;
-    EXPECT_TRUE (attendreQue ([&] { membre = essais::connecter (base + 1); return membre != nullptr; }, 5000));
+    EXPECT_TRUE (attendreQue (
+        [&]
+        {
+            membre = essais::connecter (base + 1);
+            return membre != nullptr;
+        },
+        5000));
 
     if (membre != nullptr)
     {

@@ -6,7 +6,6 @@
 #include <string>
 #include <thread>
 
-
 #include <gtest/gtest.h>
 
 #include "Outils.h"
@@ -23,7 +22,8 @@ namespace
 {
 // Every processor of this program looks for its leader on this range, read
 // once per process: set before main, so before any processor exists.
-const int baseEssai = [] {
+const int baseEssai = []
+{
     const int base = essais::plageLibre();
     essais::definirEnvironnement ("VELMORA_PORT_ESSAI", std::to_string (base).c_str());
     return base;
@@ -32,9 +32,9 @@ const int baseEssai = [] {
 // How much a flooding leader may grow the process's memory. The sanitizers'
 // runtimes add their own: ASan keeps up to 256 MiB of freed blocks aside and
 // pads every block, TSan keeps each thread's state and shadow.
-#if defined (__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
 constexpr size_t croissanceMaxSousInondation = (size_t) 512 << 20;
-#elif defined (__SANITIZE_THREAD__)
+#elif defined(__SANITIZE_THREAD__)
 constexpr size_t croissanceMaxSousInondation = (size_t) 160 << 20;
 #else
 constexpr size_t croissanceMaxSousInondation = (size_t) 64 << 20;
@@ -56,11 +56,7 @@ struct Ecouteur : juce::AudioProcessorListener
     int changements = 0, debuts = 0, fins = 0;
 };
 
-float brut (ReverbeProcessor& p, const char* id)
-{
-    return p.arbre.getRawParameterValue (id)->load();
-}
-
+float brut (ReverbeProcessor& p, const char* id) { return p.arbre.getRawParameterValue (id)->load(); }
 
 } // namespace
 
@@ -78,9 +74,10 @@ TEST (Cablage, ListeDesParametres)
     }
 
     const auto duree = liste[1];
-    EXPECT_EQ (texteJson (duree), "{\"id\": \"duree\", \"nom\": \"Decay\", \"valeur\": "
-                                       + texteJson ((double) p.arbre.getParameter ("duree")->getValue())
-                                       + ", \"brut\": 1.799999952316284, \"texte\": \"1.8 s\", \"pas\": 2147483647}");
+    EXPECT_EQ (texteJson (duree),
+               "{\"id\": \"duree\", \"nom\": \"Decay\", \"valeur\": "
+                   + texteJson ((double) p.arbre.getParameter ("duree")->getValue())
+                   + ", \"brut\": 1.799999952316284, \"texte\": \"1.8 s\", \"pas\": 2147483647}");
     EXPECT_EQ (liste[0]["texte"].toString(), "Hall");
     EXPECT_EQ ((double) liste[0]["brut"], 2.0);
     EXPECT_EQ ((int) liste[0]["pas"], 4);
@@ -108,14 +105,19 @@ TEST (Cablage, ReglerEnGestesComplets)
     Ecouteur e;
     p.addListener (&e);
 
-    struct Cas { bool enBrut; const char* id; float valeur; const char* verifie; float attendu; };
+    struct Cas
+    {
+        bool enBrut;
+        const char* id;
+        float valeur;
+        const char* verifie;
+        float attendu;
+    };
     const Cas cas[] = {
-        { true, "duree", 1.234f, "duree", 1.23f },  // snapped to the 0.01 step
-        { true, "duree", 50.0f, "duree", 10.0f },   // the end of the range
-        { true, "duree", -5.0f, "duree", 0.2f },
-        { true, "type", 2.0f, "type", 2.0f },
-        { false, "mix", 1.5f, "mix", 100.0f },
-        { false, "mix", -0.5f, "mix", 0.0f },
+        { true, "duree", 1.234f, "duree", 1.23f }, // snapped to the 0.01 step
+        { true, "duree", 50.0f, "duree", 10.0f },  // the end of the range
+        { true, "duree", -5.0f, "duree", 0.2f },     { true, "type", 2.0f, "type", 2.0f },
+        { false, "mix", 1.5f, "mix", 100.0f },       { false, "mix", -0.5f, "mix", 0.0f },
         { false, "taille", 0.25f, "taille", 25.0f },
     };
 
@@ -156,14 +158,16 @@ TEST (Cablage, AnnonceEtReglerParLeReseau)
     EXPECT_EQ (f.parametres.size(), 11);
 
     const int n = f.numero;
-    c.chef->envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "duree" }, { "brut", 1.234 }, { "valeur", 0.0 } }));
+    c.chef->envoyerA (
+        n, creerObjet ({ { "type", "regler" }, { "parametre", "duree" }, { "brut", 1.234 }, { "valeur", 0.0 } }));
     c.chef->envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "mix" }, { "valeur", 1.5 } }));
     c.chef->envoyerA (n, creerObjet ({ { "type", "regler" }, { "parametre", "nulle part" }, { "brut", 3 } }));
     ASSERT_TRUE (attendreQue ([&] { return std::abs (brut (p, "mix") - 100.0f) < 1e-4f; }));
     EXPECT_NEAR (brut (p, "duree"), 1.23f, 1e-6);
 
     // The leader sees the new values in the next "parametres".
-    ASSERT_TRUE (attendreQue ([&] { return c.parametre ("mix")["texte"].toString() == "100 %"; }, 5000 * essais::lenteur));
+    ASSERT_TRUE (
+        attendreQue ([&] { return c.parametre ("mix")["texte"].toString() == "100 %"; }, 5000 * essais::lenteur));
     EXPECT_EQ (c.parametre ("duree")["texte"].toString(), "1.2 s");
     EXPECT_NEAR ((double) c.parametre ("duree")["brut"], 1.23, 1e-6);
 
@@ -182,7 +186,13 @@ TEST (Cablage, AnnonceEtReglerParLeReseau)
 
 TEST (Cablage, ValeursDesMesures)
 {
-    struct Cas { float crete; double entree, reverbe, ducking; std::int64_t n; double attendus[4]; };
+    struct Cas
+    {
+        float crete;
+        double entree, reverbe, ducking;
+        std::int64_t n;
+        double attendus[4];
+    };
     const Cas cas[] = {
         { 1.0f, 480.0, 48.0, 960.0, 480, { 0.0, 0.0, -10.0, 2.0 } },
         { 0.0f, 0.0, 0.0, 0.0, 1, { -150.0, -150.0, -150.0, 0.0 } },
@@ -225,7 +235,8 @@ TEST (Cablage, MesuresSeulementApresUnSignalRecent)
         son.setSample (0, i, 0.5f * (float) std::sin (i * 0.1)), son.setSample (1, i, son.getSample (0, i));
 
     juce::MidiBuffer midi;
-    auto jouer = [&] (juce::AudioBuffer<float>& modele, int ms) {
+    auto jouer = [&] (juce::AudioBuffer<float>& modele, int ms)
+    {
         const auto fin = juce::Time::getMillisecondCounterHiRes() + ms;
 
         while (juce::Time::getMillisecondCounterHiRes() < fin)
@@ -361,41 +372,49 @@ TEST (Cablage, ChefQuiInonde)
     std::vector<std::thread> inondeurs;
 
     // Ends with one last value per parameter; the member must apply those.
-    auto salve = [] (int i) {
+    auto salve = [] (int i)
+    {
         std::string s;
 
         for (int k = 0; k < 50; ++k)
-            s += essais::trame ("{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": " + std::to_string ((i + k) % 100) + "}")
-               + essais::trame ("{\"type\": \"regler\", \"parametre\": \"duree\", \"valeur\": 0." + std::to_string ((i + k) % 10) + "}")
-               + essais::trame ("{\"type\": \"regler\", \"parametre\": \"largeur\", \"brut\": " + std::to_string ((i * 7 + k) % 200) + "}");
+            s += essais::trame (
+                     "{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": " + std::to_string ((i + k) % 100) + "}")
+                + essais::trame ("{\"type\": \"regler\", \"parametre\": \"duree\", \"valeur\": 0."
+                                 + std::to_string ((i + k) % 10) + "}")
+                + essais::trame ("{\"type\": \"regler\", \"parametre\": \"largeur\", \"brut\": "
+                                 + std::to_string ((i * 7 + k) % 200) + "}");
 
         return s;
     };
     const std::string derniers = essais::trame ("{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": 37}")
-                               + essais::trame ("{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": 2.5}")
-                               + essais::trame ("{\"type\": \"regler\", \"parametre\": \"largeur\", \"valeur\": 0.3}");
+        + essais::trame ("{\"type\": \"regler\", \"parametre\": \"duree\", \"brut\": 2.5}")
+        + essais::trame ("{\"type\": \"regler\", \"parametre\": \"largeur\", \"valeur\": 0.3}");
 
-    std::thread accueil ([&] {
-        while (! fin)
+    std::thread accueil (
+        [&]
         {
-            std::shared_ptr<essais::Prise> prise = ecoute.accepter (20);
+            while (! fin)
+            {
+                std::shared_ptr<essais::Prise> prise = ecoute.accepter (20);
 
-            if (prise == nullptr)
-                continue;
+                if (prise == nullptr)
+                    continue;
 
-            ++inondees;
-            inondeurs.emplace_back ([&, prise] {
-                const auto jeter = [&] { prise->jeter(); };
+                ++inondees;
+                inondeurs.emplace_back (
+                    [&, prise]
+                    {
+                        const auto jeter = [&] { prise->jeter(); };
 
-                for (int i = 0; ! fin; ++i)
-                    if (! prise->envoyerTout (salve (i), jeter))
-                        return; // the instance is gone
+                        for (int i = 0; ! fin; ++i)
+                            if (! prise->envoyerTout (salve (i), jeter))
+                                return; // the instance is gone
 
-                if (prise->envoyerTout (derniers, jeter))
-                    prise->fermeeParLeDistant (20000);
-            });
-        }
-    });
+                        if (prise->envoyerTout (derniers, jeter))
+                            prise->fermeeParLeDistant (20000);
+                    });
+            }
+        });
 
     // Whatever a failed check leaves, the leader's threads end.
     struct Fin
@@ -423,7 +442,8 @@ TEST (Cablage, ChefQuiInonde)
     const Fin finale { fin, accueil, premier, inondeurs };
 
     // The host's message thread runs now and then, for a few ms.
-    auto hoteOccupe = [] (int ms) {
+    auto hoteOccupe = [] (int ms)
+    {
         const auto finAttente = juce::Time::getMillisecondCounterHiRes() + ms;
 
         while (juce::Time::getMillisecondCounterHiRes() < finAttente)
@@ -465,8 +485,15 @@ TEST (Cablage, ChefQuiInonde)
     // The flood stops with the last values: those are the ones applied.
     fin = true;
     accueil.join();
-    ASSERT_TRUE (attendreQue ([&] {
-        return std::abs (brut (*premier, "mix") - 37.0f) < 1e-4f && std::abs (brut (*premier, "duree") - 2.5f) < 1e-4f
-            && std::abs (brut (*premier, "largeur") - premier->arbre.getParameter ("largeur")->convertFrom0to1 (0.3f)) < 1e-3f;
-    }, 10000)) << brut (*premier, "mix") << " " << brut (*premier, "duree") << " " << brut (*premier, "largeur");
+    ASSERT_TRUE (attendreQue (
+        [&]
+        {
+            return std::abs (brut (*premier, "mix") - 37.0f) < 1e-4f
+                && std::abs (brut (*premier, "duree") - 2.5f) < 1e-4f
+                && std::abs (brut (*premier, "largeur")
+                             - premier->arbre.getParameter ("largeur")->convertFrom0to1 (0.3f))
+                < 1e-3f;
+        },
+        10000))
+        << brut (*premier, "mix") << " " << brut (*premier, "duree") << " " << brut (*premier, "largeur");
 }

@@ -16,14 +16,20 @@ struct ChefEssai : essais::ChefEssai
     {
         auto p = essais::connecter (chef->getBoundPort());
         std::string recu;
-        EXPECT_TRUE (attendreQue ([&] { recu += p->lire (29 - recu.size(), 1); return recu.size() == 29; }));
+        EXPECT_TRUE (attendreQue (
+            [&]
+            {
+                recu += p->lire (29 - recu.size(), 1);
+                return recu.size() == 29;
+            }));
         return p;
     }
 };
 
-const std::string bonjour = "{\"type\": \"bonjour\", \"id\": \"0123456789abcdef0123456789abcdef\", \"plugin\": \"Orvane\", "
-                            "\"role\": \"plugin\", \"version\": \"1.0.0\", \"piste\": \"Lead\", \"logiciel\": \"Hote\", "
-                            "\"parametres\": [{\"id\": \"duree\"}]}";
+const std::string bonjour =
+    "{\"type\": \"bonjour\", \"id\": \"0123456789abcdef0123456789abcdef\", \"plugin\": \"Orvane\", "
+    "\"role\": \"plugin\", \"version\": \"1.0.0\", \"piste\": \"Lead\", \"logiciel\": \"Hote\", "
+    "\"parametres\": [{\"id\": \"duree\"}]}";
 } // namespace
 
 TEST (Chef, FichesDesMembres)
@@ -70,7 +76,8 @@ TEST (Chef, FichesDesMembres)
 
     EXPECT_FALSE (c.chef->envoyerA (3, creerObjet ({ { "type", "regler" } })));
     EXPECT_TRUE (c.chef->envoyerA (2, creerObjet ({ { "type", "regler" }, { "parametre", "mix" }, { "brut", 50 } })));
-    EXPECT_EQ (b->lireTrame(), std::optional<std::string> ("{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": 50}"));
+    EXPECT_EQ (b->lireTrame(),
+               std::optional<std::string> ("{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": 50}"));
 
     // A member that goes is forgotten, and its connection deleted afterwards.
     a->fermer();
@@ -101,7 +108,8 @@ TEST (Chef, FluxCassesOublies)
     auto p = c.membre();
     ASSERT_TRUE (p->envoyer (essais::trame (bonjour) + essais::entete (0x56454C4Du, 0xffffffffu)
                              + essais::trame ("{\"type\": \"mesures\", \"entree\": -9.0}")));
-    EXPECT_TRUE (attendreQue ([&] { return c.chef->membres.size() == 1 && c.chef->membres.begin()->second.dernier.isObject(); }));
+    EXPECT_TRUE (attendreQue (
+        [&] { return c.chef->membres.size() == 1 && c.chef->membres.begin()->second.dernier.isObject(); }));
     EXPECT_EQ ((double) c.chef->membres.begin()->second.dernier["entree"], -9.0);
 }
 
@@ -114,7 +122,8 @@ TEST (Chef, DetruitAvantLaSuppressionDifferee)
 
     // On the loss, the Chef's destruction is posted just before the deferred
     // deletion of the connection: the deletion then finds the Chef gone.
-    c.chef->surMembres = [&] {
+    c.chef->surMembres = [&]
+    {
         if (++c.changements == 2)
             juce::MessageManager::callAsync ([&] { c.chef.reset(); });
     };

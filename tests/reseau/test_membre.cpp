@@ -2,7 +2,6 @@
 #include <csignal>
 #include <thread>
 
-
 #include <gtest/gtest.h>
 
 #include "Outils.h"
@@ -35,7 +34,8 @@ struct MembreEssai
     {
         membre.logiciel = "Hote d'essai";
         membre.lireParametres = [this] {
-            return juce::var (juce::Array<juce::var> { creerObjet ({ { "id", "duree" }, { "valeur", version.load() } }) });
+            return juce::var (
+                juce::Array<juce::var> { creerObjet ({ { "id", "duree" }, { "valeur", version.load() } }) });
         };
         membre.surBrut = [this] (const juce::String& p, float v) { appels.push_back ({ "brut", p, v }); };
         membre.surValeur = [this] (const juce::String& p, float v) { appels.push_back ({ "valeur", p, v }); };
@@ -55,12 +55,16 @@ using essais::ChefEssai;
 
 TEST (Membre, PortDeBase)
 {
-    struct Cas { const char* texte; int port; };
+    struct Cas
+    {
+        const char* texte;
+        int port;
+    };
     const Cas cas[] = {
-        { "", 47860 }, { "1024", 47860 }, { "1025", 1025 }, { "lettres", 47860 },
+        { "", 47860 },       { "1024", 47860 },    { "1025", 1025 },   { "lettres", 47860 },
         { "5000abc", 5000 }, { "1000abc", 47860 }, { "-3000", 47860 }, { "  \t2000", 2000 },
-        { "+2000", 2000 }, { "65530", 65530 }, { "65531", 47860 }, { "99999999999999999999", 47860 },
-        { "0", 47860 }, { " -", 47860 },
+        { "+2000", 2000 },   { "65530", 65530 },   { "65531", 47860 }, { "99999999999999999999", 47860 },
+        { "0", 47860 },      { " -", 47860 },
     };
 
     for (const auto& c : cas)
@@ -144,9 +148,8 @@ TEST (Membre, RegleretAutresMessages)
     ASSERT_TRUE (attendreQue ([&] { return chef.premiere() != nullptr; }));
     const int n = chef.numeroPremier();
 
-    auto envoyer = [&] (std::initializer_list<std::pair<const char*, juce::var>> paires) {
-        EXPECT_TRUE (chef.chef->envoyerA (n, creerObjet (paires)));
-    };
+    auto envoyer = [&] (std::initializer_list<std::pair<const char*, juce::var>> paires)
+    { EXPECT_TRUE (chef.chef->envoyerA (n, creerObjet (paires))); };
 
     envoyer ({ { "type", "regler" }, { "parametre", "duree" }, { "valeur", 0.25 }, { "brut", 1.234 } });
     envoyer ({ { "type", "regler" }, { "parametre", "mix" }, { "valeur", 1.5 } });
@@ -155,8 +158,10 @@ TEST (Membre, RegleretAutresMessages)
     envoyer ({ { "type", "bienvenue" } });
     envoyer ({ { "type", "inconnu" }, { "x", 1 } });
 
-    const std::vector<Appel> attendus { { "brut", "duree", 1.234f }, { "valeur", "mix", 1.5f },
-                                        { "valeur", "taille", 0.0f }, { "brut", "aigus", 5000.0f } };
+    const std::vector<Appel> attendus { { "brut", "duree", 1.234f },
+                                        { "valeur", "mix", 1.5f },
+                                        { "valeur", "taille", 0.0f },
+                                        { "brut", "aigus", 5000.0f } };
     ASSERT_TRUE (attendreQue ([&] { return m.autres.size() == 1; }));
     EXPECT_EQ (m.appels, attendus);
     EXPECT_EQ (m.autres[0]["type"].toString(), "inconnu");
@@ -204,11 +209,13 @@ class MembreFaceAUnMauvaisChef : public ::testing::Test
 protected:
     void SetUp() override
     {
-       #if ! JUCE_WINDOWS // no SIGPIPE there
-        struct sigaction action {};
+#if ! JUCE_WINDOWS // no SIGPIPE there
+        struct sigaction action
+        {
+        };
         sigaction (SIGPIPE, nullptr, &action);
         ASSERT_EQ (action.sa_handler, SIG_DFL);
-       #endif
+#endif
 
         base = essais::plageLibre();
         ecoute = std::make_unique<essais::Ecoute> (base);
@@ -220,7 +227,13 @@ protected:
     void accepterBonjour()
     {
         prise.reset();
-        ASSERT_TRUE (attendreQue ([&] { prise = ecoute->accepter (5); return prise != nullptr; }, 5000));
+        ASSERT_TRUE (attendreQue (
+            [&]
+            {
+                prise = ecoute->accepter (5);
+                return prise != nullptr;
+            },
+            5000));
         // Always the first message on a connection, whatever other threads send.
         const auto bonjour = prise->lireTrame();
         ASSERT_TRUE (bonjour.has_value());
@@ -231,7 +244,8 @@ protected:
     void repondEncore (float valeur)
     {
         const auto avant = m->appels.size();
-        ASSERT_TRUE (prise->envoyer (essais::trame ("{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": " + std::to_string (valeur) + "}")));
+        ASSERT_TRUE (prise->envoyer (essais::trame (
+            "{\"type\": \"regler\", \"parametre\": \"mix\", \"brut\": " + std::to_string (valeur) + "}")));
         ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == avant + 1; }));
         EXPECT_EQ (m->appels.back(), (Appel { "brut", "mix", valeur }));
     }
@@ -245,8 +259,17 @@ protected:
 TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
 {
     const std::string charges[] = {
-        "pas du json", "[1, 2, 3]", "\"regler\"", "42", "null", "{", "{\"type\": 5}", "{\"type\": [\"regler\"]}",
-        "{\"type\": {\"a\": 1}}", "\xff\xfe\xfd", std::string (profondeurMax + 1, '['),
+        "pas du json",
+        "[1, 2, 3]",
+        "\"regler\"",
+        "42",
+        "null",
+        "{",
+        "{\"type\": 5}",
+        "{\"type\": [\"regler\"]}",
+        "{\"type\": {\"a\": 1}}",
+        "\xff\xfe\xfd",
+        std::string (profondeurMax + 1, '['),
     };
 
     for (const auto& c : charges)
@@ -269,8 +292,9 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
 
     ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 8; }));
     const auto infini = std::numeric_limits<float>::infinity();
-    const std::vector<Appel> attendus { { "brut", "5", 2.5f }, { "brut", "a", 0.0f }, { "brut", "b", 0.0f },
-                                        { "brut", "c", 0.0f }, { "brut", "d", 1.0f }, { "valeur", "[Array]", 0.0f },
+    const std::vector<Appel> attendus { { "brut", "5", 2.5f },    { "brut", "a", 0.0f },
+                                        { "brut", "b", 0.0f },    { "brut", "c", 0.0f },
+                                        { "brut", "d", 1.0f },    { "valeur", "[Array]", 0.0f },
                                         { "valeur", "", infini }, { "brut", "mix", -FLT_MAX } };
     EXPECT_EQ (m->appels, attendus);
     EXPECT_EQ (m->autres.size(), 11); // every unreadable one goes to surAutre (which the plug-in leaves empty)
@@ -304,7 +328,9 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesQueJuceLit)
     // Each as JUCE's own reading takes it: the text ends at a zero byte, a
     // byte that is not UTF-8 reads as U+FFFD, nesting deeper than JUCE's own
     // states but within the limit parses.
-    auto regler = [] (int n) { return "{\"type\": \"regler\", \"parametre\": \"p" + std::to_string (n) + "\", \"brut\": " + std::to_string (n); };
+    auto regler = [] (int n) {
+        return "{\"type\": \"regler\", \"parametre\": \"p" + std::to_string (n) + "\", \"brut\": " + std::to_string (n);
+    };
     const std::string profond = std::string (profondeurMax - 1, '[') + std::string (profondeurMax - 1, ']');
     const std::string charges[] = {
         regler (11) + "}" + std::string (1, '\0'),
@@ -336,11 +362,11 @@ TEST_F (MembreFaceAUnMauvaisChef, ProfondeurCacheeDerriereLesGuillemets)
     // What comes before the nesting, at the object's level: each would make a
     // reader that knows only double-quoted strings lose track of them.
     const std::string avants[] = {
-        "\"x\": '\"'",                       // a double quote in single quotes
-        "\"x\": '\\'\"'",                    // an escaped single quote, then a double one
-        "\"x\": \"'\"",                      // a single quote in double quotes
-        "\"x\": '\\\\', \"w\": '\"'",        // a single-quoted backslash escape
-        "\"x\": 'a[{\\\"}]'",                // brackets and an escaped double quote in single quotes
+        "\"x\": '\"'",                // a double quote in single quotes
+        "\"x\": '\\'\"'",             // an escaped single quote, then a double one
+        "\"x\": \"'\"",               // a single quote in double quotes
+        "\"x\": '\\\\', \"w\": '\"'", // a single-quoted backslash escape
+        "\"x\": 'a[{\\\"}]'",         // brackets and an escaped double quote in single quotes
         "\"x\": \"\\u0027\\\"[\", \"w\": ['\\u0022', \"'\"]",
     };
     // The nesting itself, given its depth d with the message's object as level 1.
@@ -349,7 +375,8 @@ TEST_F (MembreFaceAUnMauvaisChef, ProfondeurCacheeDerriereLesGuillemets)
         // JUCE reads the character after a minus sign as a digit: this quote opens no string.
         [] (size_t d) { return "\"z\": [-\", " + std::string (d - 2, '[') + std::string (d - 2, ']') + "]"; },
         // Levels of both kinds whose strings hold the other quote; the deepest plain.
-        [] (size_t d) {
+        [] (size_t d)
+        {
             const auto ornes = std::min (d - 1, (size_t) 300);
             std::string s = "\"z\": ";
             for (size_t i = 1; i <= ornes; ++i)
@@ -370,8 +397,8 @@ TEST_F (MembreFaceAUnMauvaisChef, ProfondeurCacheeDerriereLesGuillemets)
             {
                 ++n;
                 const auto nom = "p" + std::to_string (n);
-                const auto charge = "{\"type\": \"regler\", \"parametre\": \"" + nom + "\", \"brut\": " + std::to_string (n)
-                                    + ", " + avant + ", " + nid (profondeur) + "}";
+                const auto charge = "{\"type\": \"regler\", \"parametre\": \"" + nom
+                    + "\", \"brut\": " + std::to_string (n) + ", " + avant + ", " + nid (profondeur) + "}";
 
                 ASSERT_TRUE (prise->envoyer (essais::trame (charge)));
 
@@ -400,11 +427,11 @@ TEST_F (MembreFaceAUnMauvaisChef, TramesQuiCassentLeFluxFontReconnecter)
         c = (char) hasard.nextInt (256);
 
     const std::string casses[] = {
-        essais::trame ("{\"type\": \"regler\"}", 0x4D4C4556u),    // wrong magic (bytes in the wrong order)
-        essais::entete (0x56454C4Du, 0x7fffffffu) + "{}",        // huge length, short body
-        essais::entete (0x56454C4Du, (1u << 20) + 1) + "{}",     // just above the bound
+        essais::trame ("{\"type\": \"regler\"}", 0x4D4C4556u), // wrong magic (bytes in the wrong order)
+        essais::entete (0x56454C4Du, 0x7fffffffu) + "{}",      // huge length, short body
+        essais::entete (0x56454C4Du, (1u << 20) + 1) + "{}",   // just above the bound
         aleatoire,
-        std::string ("\x4D\x4C\x45", 3),                         // header cut short
+        std::string ("\x4D\x4C\x45", 3), // header cut short
     };
 
     for (const auto& octets : casses)
@@ -434,10 +461,13 @@ TEST_F (MembreFaceAUnMauvaisChef, LongueurPermiseLue)
 TEST_F (MembreFaceAUnMauvaisChef, ChefQuiFermePendantLesEnvois)
 {
     std::atomic<bool> fin { false };
-    std::thread envoi ([&] {
-        while (! fin)
-            m->membre.envoyer (creerObjet ({ { "type", "mesures" }, { "entree", -6.0 }, { "z", juce::String::repeatedString ("z", 20000) } }));
-    });
+    std::thread envoi (
+        [&]
+        {
+            while (! fin)
+                m->membre.envoyer (creerObjet (
+                    { { "type", "mesures" }, { "entree", -6.0 }, { "z", juce::String::repeatedString ("z", 20000) } }));
+        });
 
     prise->lire (100000, 100);
     prise->fermer(); // unread data: the member's next sends meet a reset connection
@@ -453,7 +483,8 @@ TEST_F (MembreFaceAUnMauvaisChef, ChefQuiNeLitPlus)
     // up within its time limit and ends the connection, instead of blocking
     // the sending thread (the host's, for a track name) for ever.
     const auto gros = creerObjet ({ { "type", "mesures" }, { "z", juce::String::repeatedString ("z", 200000) } });
-    auto connexionActuelle = [this] {
+    auto connexionActuelle = [this]
+    {
         const std::lock_guard<std::mutex> l (m->membre.verrou);
         return m->membre.connexion.get();
     };
@@ -480,7 +511,8 @@ using essais::attendreSansMessages;
 
 std::string reglerBrut (const std::string& parametre, int valeur)
 {
-    return essais::trame ("{\"type\": \"regler\", \"parametre\": \"" + parametre + "\", \"brut\": " + std::to_string (valeur) + "}");
+    return essais::trame ("{\"type\": \"regler\", \"parametre\": \"" + parametre
+                          + "\", \"brut\": " + std::to_string (valeur) + "}");
 }
 } // namespace
 
@@ -552,7 +584,8 @@ TEST_F (MembreFaceAUnMauvaisChef, FilDesMessagesDeJuceFaitLeReglage)
 
     std::atomic<int> appels { 0 };
     juce::String fil;
-    m->membre.surBrut = [&] (const juce::String&, float) {
+    m->membre.surBrut = [&] (const juce::String&, float)
+    {
         auto* t = juce::Thread::getCurrentThread();
         fil = t != nullptr ? t->getThreadName() : juce::String ("?");
         ++appels;
@@ -579,7 +612,8 @@ TEST_F (MembreFaceAUnMauvaisChef, FuzzDuReseau)
     juce::Random hasard (20261216);
     const auto debut = juce::Time::getMillisecondCounterHiRes();
 
-    auto octetsAuHasard = [&] (int n) {
+    auto octetsAuHasard = [&] (int n)
+    {
         std::string s ((size_t) n, '\0');
 
         for (auto& c : s)
@@ -597,7 +631,8 @@ TEST_F (MembreFaceAUnMauvaisChef, FuzzDuReseau)
 
     // A model payload changed at random: bytes replaced, inserted or cut,
     // zero bytes, bytes that are not UTF-8, brackets that nest.
-    auto charge = [&] {
+    auto charge = [&]
+    {
         auto s = modeles[(size_t) hasard.nextInt (4)];
 
         for (int k = hasard.nextInt (6); --k >= 0 && ! s.empty();)
@@ -606,10 +641,10 @@ TEST_F (MembreFaceAUnMauvaisChef, FuzzDuReseau)
 
             switch (hasard.nextInt (5))
             {
-                case 0:  s[i] = (char) hasard.nextInt (256); break;
-                case 1:  s.insert (i, octetsAuHasard (1 + hasard.nextInt (8))); break;
-                case 2:  s.erase (i, (size_t) hasard.nextInt (8)); break;
-                case 3:  s.insert (i, std::string ((size_t) hasard.nextInt (600), "[{"[hasard.nextInt (2)])); break;
+                case 0: s[i] = (char) hasard.nextInt (256); break;
+                case 1: s.insert (i, octetsAuHasard (1 + hasard.nextInt (8))); break;
+                case 2: s.erase (i, (size_t) hasard.nextInt (8)); break;
+                case 3: s.insert (i, std::string ((size_t) hasard.nextInt (600), "[{"[hasard.nextInt (2)])); break;
                 default: s.insert (i, std::string (1, "\0\xc3\xe2\xf0\xff"[hasard.nextInt (5)])); break;
             }
         }
@@ -619,10 +654,13 @@ TEST_F (MembreFaceAUnMauvaisChef, FuzzDuReseau)
 
     // The connection works: a "regler" for a parameter of its own arrives
     // after everything sent before it.
-    auto repond = [&] (int tour) {
+    auto repond = [&] (int tour)
+    {
         const auto nom = "sonde" + std::to_string (tour);
-        ASSERT_TRUE (prise->envoyer (essais::trame ("{\"type\": \"regler\", \"parametre\": \"" + nom + "\", \"brut\": 1}")));
-        ASSERT_TRUE (attendreQue ([&] { return ! m->appels.empty() && m->appels.back().parametre == juce::String (nom); }));
+        ASSERT_TRUE (
+            prise->envoyer (essais::trame ("{\"type\": \"regler\", \"parametre\": \"" + nom + "\", \"brut\": 1}")));
+        ASSERT_TRUE (
+            attendreQue ([&] { return ! m->appels.empty() && m->appels.back().parametre == juce::String (nom); }));
     };
 
     for (int tour = 0; tour < 40; ++tour)
@@ -662,7 +700,8 @@ TEST_F (MembreFaceAUnMauvaisChef, FuzzDuReseau)
             const std::string casse[] = {
                 trameCoupee,
                 essais::trame (charge(), (juce::uint32) hasard.nextInt()),
-                essais::entete (0x56454C4Du, (1u << 20) + 1 + (juce::uint32) hasard.nextInt (1000)) + octetsAuHasard (100),
+                essais::entete (0x56454C4Du, (1u << 20) + 1 + (juce::uint32) hasard.nextInt (1000))
+                    + octetsAuHasard (100),
                 octetsAuHasard (1 + hasard.nextInt (3000)),
             };
             ASSERT_TRUE (prise->envoyer (essais::trame (charge()) + casse[hasard.nextInt (4)]));
@@ -682,7 +721,8 @@ TEST_F (MembreFaceAUnMauvaisChef, FuzzDuReseau)
         // up within its limit and the member connects again.
         const auto gros = creerObjet ({ { "type", "mesures" }, { "z", juce::String::repeatedString ("z", 300000) } });
 
-        auto connexionActuelle = [this] {
+        auto connexionActuelle = [this]
+        {
             const std::lock_guard<std::mutex> l (m->membre.verrou);
             return m->membre.connexion.get();
         };

@@ -45,9 +45,9 @@ int profondeurDe (const juce::var& v)
 // The same kinds, values (doubles to the bit), keys in the same order.
 bool pareils (const juce::var& a, const juce::var& b)
 {
-    if (a.isVoid() != b.isVoid() || a.isUndefined() != b.isUndefined() || a.isInt() != b.isInt() || a.isInt64() != b.isInt64()
-        || a.isBool() != b.isBool() || a.isDouble() != b.isDouble() || a.isString() != b.isString()
-        || a.isArray() != b.isArray() || a.isObject() != b.isObject())
+    if (a.isVoid() != b.isVoid() || a.isUndefined() != b.isUndefined() || a.isInt() != b.isInt()
+        || a.isInt64() != b.isInt64() || a.isBool() != b.isBool() || a.isDouble() != b.isDouble()
+        || a.isString() != b.isString() || a.isArray() != b.isArray() || a.isObject() != b.isObject())
         return false;
 
     if (a.isDouble())
@@ -96,15 +96,10 @@ struct TextesAuHasard
 {
     explicit TextesAuHasard (juce::int64 graine) : hasard (graine) {}
 
-    template <size_t n>
-    const char* un (const char* const (&choix)[n])
-    {
-        return choix[hasard.nextInt ((int) n)];
-    }
+    template <size_t n> const char* un (const char* const (&choix)[n]) { return choix[hasard.nextInt ((int) n)]; }
 
     // One of the choices JUCE accepts, or now and then (in a text with faults) one it refuses.
-    template <size_t n, size_t m>
-    const char* un (const char* const (&bons)[n], const char* const (&mauvais)[m])
+    template <size_t n, size_t m> const char* un (const char* const (&bons)[n], const char* const (&mauvais)[m])
     {
         return fautes && hasard.nextInt (4) == 0 ? un (mauvais) : un (bons);
     }
@@ -119,8 +114,12 @@ struct TextesAuHasard
     std::string texte()
     {
         static const char* const morceaux[] = {
-            "a", "Lead", "[", "]", "{", "}", ",", ":", "\"", "'", "\\\\", "\\\"", "\\'", "\\/", "\\n", "\\a", "\\b",
-            "\\t", "\\x", "\\u00e9", "\\u0022", "\\u0027", "\\u005c", "\xc3\xa9", "\xe2\x82\xac", " ", "-",
+            "a",       "Lead",    "[",       "]",        "{",
+            "}",       ",",       ":",       "\"",       "'",
+            "\\\\",    "\\\"",    "\\'",     "\\/",      "\\n",
+            "\\a",     "\\b",     "\\t",     "\\x",      "\\u00e9",
+            "\\u0022", "\\u0027", "\\u005c", "\xc3\xa9", "\xe2\x82\xac",
+            " ",       "-",
         };
         const auto guillemet = hasard.nextBool() ? '"' : '\'';
         std::string s (1, guillemet);
@@ -139,9 +138,10 @@ struct TextesAuHasard
     std::string nombre()
     {
         static const char* const nombres[] = {
-            "0", "7", "-3", "42", "2147483647", "2147483648", "-2147483649", "12345678901234", "1.5", "-0.25", "1e3",
-            "2E-2", "1.5e+3", "007", "1.", "- 5", "-\"", "-'", "-[", "-]", "-}", "-,", "-{", "--5.0", "-.5", "-a",
-            "-\xc3\xa9", "-\t7",
+            "0",   "7",     "-3",        "42",   "2147483647", "2147483648", "-2147483649", "12345678901234",
+            "1.5", "-0.25", "1e3",       "2E-2", "1.5e+3",     "007",        "1.",          "- 5",
+            "-\"", "-'",    "-[",        "-]",   "-}",         "-,",         "-{",          "--5.0",
+            "-.5", "-a",    "-\xc3\xa9", "-\t7",
         };
         static const char* const faux[] = { "1e", "3.e", "1x", "0.1.2", "-nan", "-inf", "-i.", "-n.5", "-\"x" };
         return un (nombres, faux);
@@ -154,12 +154,12 @@ struct TextesAuHasard
 
         switch (hasard.nextInt (8))
         {
-            case 0:  return tableau (niveau, niveau + 1 + hasard.nextInt (2));
-            case 1:  return objet (niveau, niveau + 1);
+            case 0: return tableau (niveau, niveau + 1 + hasard.nextInt (2));
+            case 1: return objet (niveau, niveau + 1);
             case 2:
-            case 3:  return texte();
+            case 3: return texte();
             case 4:
-            case 5:  return nombre();
+            case 5: return nombre();
             default: break;
         }
 
@@ -181,7 +181,8 @@ struct TextesAuHasard
 
     std::string objet (int niveau, int visee)
     {
-        static const char* const cles[] = { "\"type\"", "\"parametre\"", "\"brut\"", "\"x\"", "\"'\"", "\"\\\"\"", "\"cl\xc3\xa9\"", "\"a\\u0027\"" };
+        static const char* const cles[] = { "\"type\"", "\"parametre\"", "\"brut\"",       "\"x\"",
+                                            "\"'\"",    "\"\\\"\"",      "\"cl\xc3\xa9\"", "\"a\\u0027\"" };
         static const char* const faux[] = { "\"\"", "'x'", "x" };
         std::string s = "{" + blancs();
         const auto premiere = hasard.nextInt (8); // distinct names: a value's depth is then its text's
@@ -189,7 +190,8 @@ struct TextesAuHasard
         for (int n = niveau < visee ? 1 + hasard.nextInt (2) : hasard.nextInt (3), i = 0; i < n; ++i)
         {
             const auto* nom = fautes && hasard.nextInt (4) == 0 ? un (faux) : cles[(premiere + i) % 8];
-            s += (i > 0 ? "," + blancs() : "") + nom + blancs() + ":" + blancs() + valeur (niveau + 1, i == 0 ? visee : 0) + blancs();
+            s += (i > 0 ? "," + blancs() : "") + nom + blancs() + ":" + blancs()
+                + valeur (niveau + 1, i == 0 ? visee : 0) + blancs();
         }
 
         return s + (hasard.nextInt (8) == 0 ? "," : "") + "}";
@@ -201,7 +203,8 @@ struct TextesAuHasard
 
         // Depths about the limit often, shallow ones mostly.
         static const int visees[] = { 1, 2, 3, 5, 10, 40, 254, 255, 256, 257, 258, 300 };
-        auto s = blancs() + (hasard.nextBool() ? tableau (1, visees[hasard.nextInt (12)]) : objet (1, visees[hasard.nextInt (12)]));
+        auto s = blancs()
+            + (hasard.nextBool() ? tableau (1, visees[hasard.nextInt (12)]) : objet (1, visees[hasard.nextInt (12)]));
 
         // Changes only at ASCII characters, so the text stays UTF-8.
         static const char insertions[] = "[]{}\"',:\\- 0e.";
@@ -215,8 +218,8 @@ struct TextesAuHasard
 
             switch (hasard.nextInt (3))
             {
-                case 0:  s.erase (i, 1); break;
-                case 1:  s[i] = insertions[hasard.nextInt ((int) sizeof (insertions) - 1)]; break;
+                case 0: s.erase (i, 1); break;
+                case 1: s[i] = insertions[hasard.nextInt ((int) sizeof (insertions) - 1)]; break;
                 default: s.insert (i, 1, insertions[hasard.nextInt ((int) sizeof (insertions) - 1)]); break;
             }
         }
@@ -250,14 +253,20 @@ TEST (Messages, TexteJsonSelonLesRegles)
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     const auto inf = std::numeric_limits<double>::infinity();
 
-    struct Cas { juce::var valeur; const char* attendu; };
+    struct Cas
+    {
+        juce::var valeur;
+        const char* attendu;
+    };
     const Cas cas[] = {
         { creerObjet ({}), "{}" },
         { juce::Array<juce::var>(), "[]" },
         { juce::Array<juce::var> { 1, 2.5, "a" }, "[1, 2.5, \"a\"]" },
-        { creerObjet ({ { "a", 1 }, { "b", creerObjet ({ { "c", juce::Array<juce::var> { true, false, juce::var() } } }) } }),
+        { creerObjet (
+              { { "a", 1 }, { "b", creerObjet ({ { "c", juce::Array<juce::var> { true, false, juce::var() } } }) } }),
           "{\"a\": 1, \"b\": {\"c\": [true, false, null]}}" },
-        { juce::String::fromUTF8 ("Lead \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8"), "\"Lead \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8\"" },
+        { juce::String::fromUTF8 ("Lead \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8"),
+          "\"Lead \xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8\"" },
         { juce::String ("q\" b\\ \b\t\n\f\r"), "\"q\\\" b\\\\ \\b\\t\\n\\f\\r\"" },
         { juce::String ("\x01\x07\x1b\x1f\x7f"), "\"\\u0001\\u0007\\u001b\\u001f\x7f\"" },
         { juce::String ("/"), "\"/\"" },
@@ -269,7 +278,7 @@ TEST (Messages, TexteJsonSelonLesRegles)
         { -150.0, "-150.0" },
         { 0.0, "0.0" },
         { 120.5, "120.5" },
-        { (double) 0.35f, "0.349999994039536" },   // 15 decimals, not 16
+        { (double) 0.35f, "0.349999994039536" }, // 15 decimals, not 16
         { (double) 1.23f, "1.230000019073486" },
         { (double) 0.0123f, "0.012299999594688" },
         { 0.5, "0.5" },
@@ -321,11 +330,17 @@ TEST (Messages, LireMessage)
 
     // What is not a JSON object reads with an empty type, without crashing.
     const std::string mauvais[] = {
-        "", "pas du json", "[1, 2]", "\"texte\"", "42", "{\"type\": ", "{\"type\" 1}",
-        std::string ("{\"type\": \"regler\"\0}", 20),              // the zero byte ends the text
+        "",
+        "pas du json",
+        "[1, 2]",
+        "\"texte\"",
+        "42",
+        "{\"type\": ",
+        "{\"type\" 1}",
+        std::string ("{\"type\": \"regler\"\0}", 20), // the zero byte ends the text
         std::string ("\0{\"type\": \"regler\"}", 20),
         "\xff\xfe",
-        std::string (100000, '[') + std::string (100000, ']'),      // nesting that would overflow the stack
+        std::string (100000, '[') + std::string (100000, ']'), // nesting that would overflow the stack
         std::string (profondeurMax + 1, '[') + std::string (profondeurMax + 1, ']'),
     };
 
@@ -335,18 +350,25 @@ TEST (Messages, LireMessage)
     // What JUCE's own reading accepts: text up to a zero byte, and UTF-8 that
     // is not well formed, each bad sequence read as U+FFFD.
     const auto fffd = juce::String::charToString ((juce::juce_wchar) 0xfffd);
-    struct Lisible { std::string octets; juce::String type; };
+    struct Lisible
+    {
+        std::string octets;
+        juce::String type;
+    };
     const Lisible lisibles[] = {
         { std::string ("{\"type\": \"regler\"}\0", 19), "regler" },
-        { "{\"type\": \"a\"}\xf0\x9f", "a" },                                // what follows the value is not read
+        { "{\"type\": \"a\"}\xf0\x9f", "a" }, // what follows the value is not read
         { std::string ("{\"type\": \"regler\"}\0\xff{[[[", 24), "regler" },
-        { "{\"type\": \"caf\xe9\"}", "caf" + fffd },                        // Latin-1
-        { "{\"type\": \"\xc3\"}", fffd },                                   // cut short by the quote
-        { "{\"type\": \"\xe2\x82\"}", fffd },                               // one U+FFFD for the whole start
+        { "{\"type\": \"caf\xe9\"}", "caf" + fffd }, // Latin-1
+        { "{\"type\": \"\xc3\"}", fffd },            // cut short by the quote
+        { "{\"type\": \"\xe2\x82\"}", fffd },        // one U+FFFD for the whole start
         { "{\"type\": \"\xf0\x9f\x8e\"}", fffd },
-        { "{\"type\": \"a\xc0\xaf" "b\xed\xa0\x80" "c\xf4\x90\x80\x80\"}",       // overlong, surrogate, above U+10FFFF
+        { "{\"type\": \"a\xc0\xaf"
+          "b\xed\xa0\x80"
+          "c\xf4\x90\x80\x80\"}", // overlong, surrogate, above U+10FFFF
           "a" + fffd + fffd + "b" + fffd + fffd + fffd + "c" + fffd + fffd + fffd + fffd },
-        { "{\"type\": \"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8\"}", juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8") },
+        { "{\"type\": \"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8\"}",
+          juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8") },
     };
 
     for (const auto& l : lisibles)
@@ -372,7 +394,11 @@ TEST (Messages, ProfondeurSelonLaGrammaireDeJuce)
 {
     const auto crochets = [] (size_t n) { return std::string (n, '[') + std::string (n, ']'); };
     constexpr int trop = profondeurMax + 1, refuse = -1;
-    struct Cas { std::string texte; int profondeur; };
+    struct Cas
+    {
+        std::string texte;
+        int profondeur;
+    };
     const Cas cas[] = {
         { "{\"a\": '\"', \"b\": " + crochets (255) + "}", 256 },
         { "{\"a\": '\"', \"b\": " + crochets (256) + "}", trop },
@@ -383,24 +409,24 @@ TEST (Messages, ProfondeurSelonLaGrammaireDeJuce)
         { "[\"'\", " + crochets (256) + ", '\"']", trop },
         { "['\\\\', \"\\\\\", '[', \"]]]\", " + crochets (255) + "]", 256 },
         { "['\\\\', \"\\\\\", '[', \"]]]\", " + crochets (100000) + "]", trop },
-        { "[-\", " + crochets (255) + "]", 256 },   // a minus sign takes the quote for a digit
+        { "[-\", " + crochets (255) + "]", 256 }, // a minus sign takes the quote for a digit
         { "[-\", " + crochets (256) + "]", trop },
         { "[-', " + crochets (100000) + "]", trop },
-        { "[-[]", 1 },                             // and a bracket too
+        { "[-[]", 1 }, // and a bracket too
         { "{\"a\": -}}", 1 },
-        { "[1, 2,]", 1 },                           // a trailing comma is accepted
+        { "[1, 2,]", 1 }, // a trailing comma is accepted
         { "{\"a\": [[]],}", 3 },
         { "[\"" + std::string (1000, '[') + "\"]", 1 },
         { "['" + std::string (1000, '{') + "']", 1 },
-        { "[1] " + crochets (100000), 1 },         // never read after the outer value
+        { "[1] " + crochets (100000), 1 }, // never read after the outer value
         { std::string (100000, '['), trop },
         { "['\\u0027" + std::string (1000, '[') + "']", 1 },
-        { "[-", refuse },                               // JUCE's own reading would go past the end here
+        { "[-", refuse }, // JUCE's own reading would go past the end here
         { "[- \t", refuse },
-        { "{'a': 1}", refuse },                         // names only in double quotes
+        { "{'a': 1}", refuse }, // names only in double quotes
         { "{\"\": 1}", refuse },
         { "[,]", refuse },
-        { "['a\"]", refuse },                           // each quote closed only by itself
+        { "['a\"]", refuse }, // each quote closed only by itself
         { "[\"a']", refuse },
     };
 
@@ -416,8 +442,8 @@ TEST (Messages, ProfondeurSelonLaGrammaireDeJuce)
     // nesting reaches the stack.
     const std::string profond = "{\"type\": \"regler\", \"a\": '\"', \"b\": " + crochets (100000) + "}";
     bool vide = false;
-    const auto pile = essais::pileUtilisee ([&] { vide = lireMessage (juce::MemoryBlock (profond.data(), profond.size())).isVoid(); },
-                                            (size_t) 1 << 20);
+    const auto pile = essais::pileUtilisee (
+        [&] { vide = lireMessage (juce::MemoryBlock (profond.data(), profond.size())).isVoid(); }, (size_t) 1 << 20);
     EXPECT_TRUE (vide);
     EXPECT_GT (pile, 0u);
     EXPECT_LT (pile, pileLectureMax);
@@ -488,7 +514,12 @@ TEST (Messages, BienvenueOctetParOctet)
     ASSERT_NE (prise, nullptr);
 
     std::string recu;
-    EXPECT_TRUE (essais::attendreQue ([&] { recu += prise->lire (29 - recu.size(), 1); return recu.size() == 29; }));
+    EXPECT_TRUE (essais::attendreQue (
+        [&]
+        {
+            recu += prise->lire (29 - recu.size(), 1);
+            return recu.size() == 29;
+        }));
     EXPECT_EQ (recu, std::string ("\x4D\x4C\x45\x56\x15\x00\x00\x00{\"type\": \"bienvenue\"}", 29));
 
     essais::pomper (50);
@@ -504,7 +535,9 @@ TEST (Messages, TramesDuMembreOctetParOctet)
 
     Membre membre ("Orvane", "plugin", "1.0.0", base);
     membre.logiciel = "Hote d'essai";
-    membre.lireParametres = [] { return juce::var (juce::Array<juce::var> { creerObjet ({ { "id", "duree" }, { "pas", 2147483647 } }) }); };
+    membre.lireParametres = [] {
+        return juce::var (juce::Array<juce::var> { creerObjet ({ { "id", "duree" }, { "pas", 2147483647 } }) });
+    };
     membre.startThread (juce::Thread::Priority::low);
 
     auto prise = ecoute.accepter();
@@ -512,23 +545,29 @@ TEST (Messages, TramesDuMembreOctetParOctet)
 
     const auto bonjour = prise->lireTrame();
     ASSERT_TRUE (bonjour.has_value());
-    EXPECT_EQ (*bonjour, "{\"type\": \"bonjour\", \"id\": \"" + membre.id.toStdString()
-                             + "\", \"plugin\": \"Orvane\", \"role\": \"plugin\", \"version\": \"1.0.0\", \"piste\": \"\", "
-                               "\"logiciel\": \"Hote d'essai\", \"parametres\": [{\"id\": \"duree\", \"pas\": 2147483647}]}");
+    EXPECT_EQ (*bonjour,
+               "{\"type\": \"bonjour\", \"id\": \"" + membre.id.toStdString()
+                   + "\", \"plugin\": \"Orvane\", \"role\": \"plugin\", \"version\": \"1.0.0\", \"piste\": \"\", "
+                     "\"logiciel\": \"Hote d'essai\", \"parametres\": [{\"id\": \"duree\", \"pas\": 2147483647}]}");
     EXPECT_EQ (membre.id.length(), 32);
     EXPECT_TRUE (membre.id.containsOnly ("0123456789abcdef"));
 
     membre.definirPiste ("Lead");
-    EXPECT_EQ (prise->lire (8 + 34), std::string ("\x4D\x4C\x45\x56\x22\x00\x00\x00", 8) + "{\"type\": \"piste\", \"piste\": \"Lead\"}");
+    EXPECT_EQ (prise->lire (8 + 34),
+               std::string ("\x4D\x4C\x45\x56\x22\x00\x00\x00", 8) + "{\"type\": \"piste\", \"piste\": \"Lead\"}");
 
     membre.definirPiste (juce::String::fromUTF8 ("Lead \xc3\xa9"));
-    EXPECT_EQ (prise->lire (8 + 37), std::string ("\x4D\x4C\x45\x56\x25\x00\x00\x00", 8) + "{\"type\": \"piste\", \"piste\": \"Lead \xc3\xa9\"}");
+    EXPECT_EQ (prise->lire (8 + 37),
+               std::string ("\x4D\x4C\x45\x56\x25\x00\x00\x00", 8)
+                   + "{\"type\": \"piste\", \"piste\": \"Lead \xc3\xa9\"}");
 
     membre.envoyer (creerObjet ({ { "type", "mesures" },
                                   { "entree", std::numeric_limits<double>::infinity() },
                                   { "sec", std::nan ("") },
                                   { "reverbe", -150.0 } }));
-    EXPECT_EQ (prise->lireTrame(), std::optional<std::string> ("{\"type\": \"mesures\", \"entree\": null, \"sec\": null, \"reverbe\": -150.0}"));
+    EXPECT_EQ (
+        prise->lireTrame(),
+        std::optional<std::string> ("{\"type\": \"mesures\", \"entree\": null, \"sec\": null, \"reverbe\": -150.0}"));
 
     // Nothing else: the list has not changed, so no "parametres" follows.
     EXPECT_EQ (prise->lire (1, 600), "");
@@ -538,21 +577,26 @@ TEST (Messages, TramesDuMembreOctetParOctet)
 // part of the smallest stack a message thread has (1 MiB, a Windows main thread).
 TEST (Messages, ProfondeurPermiseTientDansPeuDePile)
 {
-    auto charge = [] (int niveaux) {
-        const auto texte = "{\"type\": \"x\", \"v\": " + std::string ((size_t) niveaux - 1, '[') + std::string ((size_t) niveaux - 1, ']') + "}";
+    auto charge = [] (int niveaux)
+    {
+        const auto texte = "{\"type\": \"x\", \"v\": " + std::string ((size_t) niveaux - 1, '[')
+            + std::string ((size_t) niveaux - 1, ']') + "}";
         return juce::MemoryBlock (texte.data(), texte.size());
     };
 
     // Read on a thread of its own, whose stack is measured.
-    auto pileA = [&] (int niveaux) {
+    auto pileA = [&] (int niveaux)
+    {
         const auto bloc = charge (niveaux);
         bool objet = false;
         int longueur = 0;
-        const auto pile = essais::pileUtilisee ([&] {
-            const auto m = lireMessage (bloc);
-            objet = m.isObject();
-            longueur = texteJson (m).length();
-        });
+        const auto pile = essais::pileUtilisee (
+            [&]
+            {
+                const auto m = lireMessage (bloc);
+                objet = m.isObject();
+                longueur = texteJson (m).length();
+            });
         EXPECT_TRUE (objet) << niveaux << " levels";
         EXPECT_EQ (longueur, (int) bloc.getSize()) << niveaux << " levels";
         return pile;
@@ -563,11 +607,10 @@ TEST (Messages, ProfondeurPermiseTientDansPeuDePile)
     const auto pileDemi = pileA (profondeurMax / 2);
     ASSERT_GT (pile, pileDemi);
 
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's runtime and frames change what a thread's stack holds: "
-                 << pile << " bytes, " << (pile - pileDemi) / (profondeurMax / 2) << " per level";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime and frames change what a thread's stack holds: " << pile << " bytes, "
+                 << (pile - pileDemi) / (profondeurMax / 2) << " per level";
 #endif
 
     EXPECT_LT (pile, pileLectureMax) << (pile - pileDemi) / (profondeurMax / 2) << " bytes per level";
 }
-

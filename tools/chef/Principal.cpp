@@ -16,10 +16,10 @@
 #include <juce_events/juce_events.h>
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #else
- #include <poll.h>
- #include <unistd.h>
+#include <poll.h>
+#include <unistd.h>
 #endif
 
 #include "reseau/Chef.h"
@@ -31,9 +31,15 @@ namespace
 {
 juce::String texteFiche (const Fiche& f)
 {
-    return texteJson (creerObjet ({ { "membre", f.numero }, { "id", f.id }, { "plugin", f.plugin }, { "role", f.role },
-                                    { "version", f.version }, { "piste", f.piste }, { "logiciel", f.logiciel },
-                                    { "parametres", f.parametres }, { "dernier", f.dernier } }));
+    return texteJson (creerObjet ({ { "membre", f.numero },
+                                    { "id", f.id },
+                                    { "plugin", f.plugin },
+                                    { "role", f.role },
+                                    { "version", f.version },
+                                    { "piste", f.piste },
+                                    { "logiciel", f.logiciel },
+                                    { "parametres", f.parametres },
+                                    { "dernier", f.dernier } }));
 }
 
 // The leader and what it printed last of each member.
@@ -83,7 +89,8 @@ public:
             montrer (true);
         else if (mots[0] == "regler" && mots.size() == 5 && (mots[3] == "brut" || mots[3] == "valeur"))
         {
-            const auto message = creerObjet ({ { "type", "regler" }, { "parametre", mots[2] },
+            const auto message = creerObjet ({ { "type", "regler" },
+                                               { "parametre", mots[2] },
                                                { mots[3] == "brut" ? "brut" : "valeur", mots[4].getDoubleValue() } });
 
             if (! chef.envoyerA (mots[1].getIntValue(), message))
@@ -174,7 +181,8 @@ public:
                 continue;
             }
 
-            juce::MessageManager::callAsync ([this, texte = juce::String::fromUTF8 (ligne.c_str())] { console.executer (texte); });
+            juce::MessageManager::callAsync ([this, texte = juce::String::fromUTF8 (ligne.c_str())]
+                                             { console.executer (texte); });
             ligne.clear();
         }
     }
@@ -182,7 +190,6 @@ public:
 private:
     Console& console;
 };
-
 
 // The port of "--port=N": digits only, 1 to 65535; -1 for anything else.
 int lirePort (const juce::String& texte)

@@ -27,12 +27,12 @@
 
 extern "C"
 {
-// glibc's own allocator under its exported internal names.
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void __libc_free (void*);
+    // glibc's own allocator under its exported internal names.
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
 }
 #endif
 
@@ -77,8 +77,7 @@ void noterVerrou (const void* appelant)
 
 // The C library's version of a lock function, found once. No function-local
 // static: its guard may itself lock a mutex.
-template <typename Fonction>
-Fonction suivante (std::atomic<void*>& memoire, const char* nom)
+template <typename Fonction> Fonction suivante (std::atomic<void*>& memoire, const char* nom)
 {
     auto* f = memoire.load (std::memory_order_acquire);
     if (f == nullptr)
@@ -89,8 +88,8 @@ Fonction suivante (std::atomic<void*>& memoire, const char* nom)
     return reinterpret_cast<Fonction> (f);
 }
 
-std::atomic<void*> vraiMutexLock, vraiMutexTrylock, vraiMutexTimedlock, vraiRwlockRd, vraiRwlockWr,
-    vraiCondWait, vraiCondTimedwait, vraiSemWait, vraiSemTimedwait;
+std::atomic<void*> vraiMutexLock, vraiMutexTrylock, vraiMutexTimedlock, vraiRwlockRd, vraiRwlockWr, vraiCondWait,
+    vraiCondTimedwait, vraiSemWait, vraiSemTimedwait;
 
 // Found before main, so that no counted call ever looks one up.
 [[maybe_unused]] const bool resolues = []
@@ -173,7 +172,8 @@ HOTE_EXPORTEE int pthread_mutex_trylock (pthread_mutex_t* m)
 HOTE_EXPORTEE int pthread_mutex_timedlock (pthread_mutex_t* m, const struct timespec* t)
 {
     noterVerrou (__builtin_return_address (0));
-    return suivante<int (*) (pthread_mutex_t*, const struct timespec*)> (vraiMutexTimedlock, "pthread_mutex_timedlock") (m, t);
+    return suivante<int (*) (pthread_mutex_t*, const struct timespec*)> (vraiMutexTimedlock,
+                                                                         "pthread_mutex_timedlock") (m, t);
 }
 
 HOTE_EXPORTEE int pthread_rwlock_rdlock (pthread_rwlock_t* v)
@@ -197,7 +197,8 @@ HOTE_EXPORTEE int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m)
 HOTE_EXPORTEE int pthread_cond_timedwait (pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t)
 {
     noterVerrou (__builtin_return_address (0));
-    return suivante<int (*) (pthread_cond_t*, pthread_mutex_t*, const struct timespec*)> (vraiCondTimedwait, "pthread_cond_timedwait") (c, m, t);
+    return suivante<int (*) (pthread_cond_t*, pthread_mutex_t*, const struct timespec*)> (
+        vraiCondTimedwait, "pthread_cond_timedwait") (c, m, t);
 }
 
 HOTE_EXPORTEE int sem_wait (sem_t* s)

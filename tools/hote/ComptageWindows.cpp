@@ -50,18 +50,63 @@ void noter (std::atomic<long long>& compte)
 // The functions redirected, one original each.
 enum Fonction
 {
-    Malloc, Calloc, Realloc, Recalloc, Strdup, StrdupPosix, Wcsdup, AlignedMalloc, AlignedRealloc,
-    AlignedOffsetMalloc, AlignedOffsetRealloc, Free, AlignedFree,
-    New, NewTableau, NewSansException, NewTableauSansException, NewAligne, NewTableauAligne,
-    Delete, DeleteTableau, DeleteTaille, DeleteTableauTaille, DeleteAligne, DeleteTableauAligne,
-    HeapAllocF, HeapReAllocF, HeapFreeF, LocalAllocF, LocalReAllocF, LocalFreeF,
-    GlobalAllocF, GlobalReAllocF, GlobalFreeF, CoTaskMemAllocF, CoTaskMemReallocF, CoTaskMemFreeF,
-    SysAllocStringF, SysAllocStringLenF, SysFreeStringF,
-    EnterCriticalSectionF, TryEnterCriticalSectionF, AcquireSRWLockExclusiveF, AcquireSRWLockSharedF,
-    TryAcquireSRWLockExclusiveF, TryAcquireSRWLockSharedF, SleepConditionVariableCSF,
-    SleepConditionVariableSRWF, WaitForSingleObjectF, WaitForSingleObjectExF, WaitForMultipleObjectsF,
-    WaitForMultipleObjectsExF, MsgWaitForMultipleObjectsF, MsgWaitForMultipleObjectsExF,
-    SignalObjectAndWaitF, WaitOnAddressF, VerrouCrt,
+    Malloc,
+    Calloc,
+    Realloc,
+    Recalloc,
+    Strdup,
+    StrdupPosix,
+    Wcsdup,
+    AlignedMalloc,
+    AlignedRealloc,
+    AlignedOffsetMalloc,
+    AlignedOffsetRealloc,
+    Free,
+    AlignedFree,
+    New,
+    NewTableau,
+    NewSansException,
+    NewTableauSansException,
+    NewAligne,
+    NewTableauAligne,
+    Delete,
+    DeleteTableau,
+    DeleteTaille,
+    DeleteTableauTaille,
+    DeleteAligne,
+    DeleteTableauAligne,
+    HeapAllocF,
+    HeapReAllocF,
+    HeapFreeF,
+    LocalAllocF,
+    LocalReAllocF,
+    LocalFreeF,
+    GlobalAllocF,
+    GlobalReAllocF,
+    GlobalFreeF,
+    CoTaskMemAllocF,
+    CoTaskMemReallocF,
+    CoTaskMemFreeF,
+    SysAllocStringF,
+    SysAllocStringLenF,
+    SysFreeStringF,
+    EnterCriticalSectionF,
+    TryEnterCriticalSectionF,
+    AcquireSRWLockExclusiveF,
+    AcquireSRWLockSharedF,
+    TryAcquireSRWLockExclusiveF,
+    TryAcquireSRWLockSharedF,
+    SleepConditionVariableCSF,
+    SleepConditionVariableSRWF,
+    WaitForSingleObjectF,
+    WaitForSingleObjectExF,
+    WaitForMultipleObjectsF,
+    WaitForMultipleObjectsExF,
+    MsgWaitForMultipleObjectsF,
+    MsgWaitForMultipleObjectsExF,
+    SignalObjectAndWaitF,
+    WaitOnAddressF,
+    VerrouCrt,
     nombreFonctions
 };
 
@@ -71,14 +116,12 @@ std::atomic<void*> originales[nombreFonctions];
 // there is one calling convention.
 static_assert (sizeof (void*) == 8, "64-bit Windows only");
 
-template <Fonction F, typename R, typename... A>
-R appelerOriginale (A... a)
+template <Fonction F, typename R, typename... A> R appelerOriginale (A... a)
 {
     return reinterpret_cast<R (*) (A...)> (originales[F].load (std::memory_order_acquire)) (a...);
 }
 
-template <Fonction F, typename R, typename... A>
-R allocation (A... a)
+template <Fonction F, typename R, typename... A> R allocation (A... a)
 {
     noter (allocations);
     return appelerOriginale<F, R, A...> (a...);
@@ -86,8 +129,7 @@ R allocation (A... a)
 
 // A release of a block: the pointer is argument P (releasing null is no
 // heap work).
-template <Fonction F, std::size_t P, typename R, typename... A>
-R liberation (A... a)
+template <Fonction F, std::size_t P, typename R, typename... A> R liberation (A... a)
 {
     const void* const arguments[] = { (const void*) (std::uintptr_t) a... };
     if (arguments[P] != nullptr)
@@ -95,8 +137,7 @@ R liberation (A... a)
     return appelerOriginale<F, R, A...> (a...);
 }
 
-template <Fonction F, typename R, typename... A>
-R verrou (A... a)
+template <Fonction F, typename R, typename... A> R verrou (A... a)
 {
     noter (verrous);
     return appelerOriginale<F, R, A...> (a...);
@@ -112,7 +153,10 @@ struct Redirection
 using Taille = std::size_t;
 using Mot = std::uintptr_t; // nothrow_t& and align_val_t, passed as a word
 
-#define HOTE_REDIRECTION(nom, f, modele, ...) { nom, f, (void*) &modele<f, __VA_ARGS__> }
+#define HOTE_REDIRECTION(nom, f, modele, ...)                                                                          \
+    {                                                                                                                  \
+        nom, f, (void*) &modele<f, __VA_ARGS__>                                                                        \
+    }
 const Redirection redirections[] = {
     // The C library (msvcrt, or the UCRT's heap set).
     HOTE_REDIRECTION ("malloc", Malloc, allocation, void*, Taille),
@@ -125,7 +169,8 @@ const Redirection redirections[] = {
     HOTE_REDIRECTION ("_aligned_malloc", AlignedMalloc, allocation, void*, Taille, Taille),
     HOTE_REDIRECTION ("_aligned_realloc", AlignedRealloc, allocation, void*, void*, Taille, Taille),
     HOTE_REDIRECTION ("_aligned_offset_malloc", AlignedOffsetMalloc, allocation, void*, Taille, Taille, Taille),
-    HOTE_REDIRECTION ("_aligned_offset_realloc", AlignedOffsetRealloc, allocation, void*, void*, Taille, Taille, Taille),
+    HOTE_REDIRECTION ("_aligned_offset_realloc", AlignedOffsetRealloc, allocation, void*, void*, Taille, Taille,
+                      Taille),
     HOTE_REDIRECTION ("free", Free, liberation, 0, void, void*),
     HOTE_REDIRECTION ("_aligned_free", AlignedFree, liberation, 0, void, void*),
     // The C++ library, when the module takes it from a DLL.
@@ -164,20 +209,20 @@ const Redirection redirections[] = {
     HOTE_REDIRECTION ("AcquireSRWLockShared", AcquireSRWLockSharedF, verrou, void, PSRWLOCK),
     HOTE_REDIRECTION ("TryAcquireSRWLockExclusive", TryAcquireSRWLockExclusiveF, verrou, BOOLEAN, PSRWLOCK),
     HOTE_REDIRECTION ("TryAcquireSRWLockShared", TryAcquireSRWLockSharedF, verrou, BOOLEAN, PSRWLOCK),
-    HOTE_REDIRECTION ("SleepConditionVariableCS", SleepConditionVariableCSF, verrou, BOOL,
-                      PCONDITION_VARIABLE, PCRITICAL_SECTION, DWORD),
-    HOTE_REDIRECTION ("SleepConditionVariableSRW", SleepConditionVariableSRWF, verrou, BOOL,
-                      PCONDITION_VARIABLE, PSRWLOCK, DWORD, ULONG),
+    HOTE_REDIRECTION ("SleepConditionVariableCS", SleepConditionVariableCSF, verrou, BOOL, PCONDITION_VARIABLE,
+                      PCRITICAL_SECTION, DWORD),
+    HOTE_REDIRECTION ("SleepConditionVariableSRW", SleepConditionVariableSRWF, verrou, BOOL, PCONDITION_VARIABLE,
+                      PSRWLOCK, DWORD, ULONG),
     HOTE_REDIRECTION ("WaitForSingleObject", WaitForSingleObjectF, verrou, DWORD, HANDLE, DWORD),
     HOTE_REDIRECTION ("WaitForSingleObjectEx", WaitForSingleObjectExF, verrou, DWORD, HANDLE, DWORD, BOOL),
-    HOTE_REDIRECTION ("WaitForMultipleObjects", WaitForMultipleObjectsF, verrou, DWORD,
-                      DWORD, const HANDLE*, BOOL, DWORD),
-    HOTE_REDIRECTION ("WaitForMultipleObjectsEx", WaitForMultipleObjectsExF, verrou, DWORD,
-                      DWORD, const HANDLE*, BOOL, DWORD, BOOL),
-    HOTE_REDIRECTION ("MsgWaitForMultipleObjects", MsgWaitForMultipleObjectsF, verrou, DWORD,
-                      DWORD, const HANDLE*, BOOL, DWORD, DWORD),
-    HOTE_REDIRECTION ("MsgWaitForMultipleObjectsEx", MsgWaitForMultipleObjectsExF, verrou, DWORD,
-                      DWORD, const HANDLE*, DWORD, DWORD, DWORD),
+    HOTE_REDIRECTION ("WaitForMultipleObjects", WaitForMultipleObjectsF, verrou, DWORD, DWORD, const HANDLE*, BOOL,
+                      DWORD),
+    HOTE_REDIRECTION ("WaitForMultipleObjectsEx", WaitForMultipleObjectsExF, verrou, DWORD, DWORD, const HANDLE*, BOOL,
+                      DWORD, BOOL),
+    HOTE_REDIRECTION ("MsgWaitForMultipleObjects", MsgWaitForMultipleObjectsF, verrou, DWORD, DWORD, const HANDLE*,
+                      BOOL, DWORD, DWORD),
+    HOTE_REDIRECTION ("MsgWaitForMultipleObjectsEx", MsgWaitForMultipleObjectsExF, verrou, DWORD, DWORD, const HANDLE*,
+                      DWORD, DWORD, DWORD),
     HOTE_REDIRECTION ("SignalObjectAndWait", SignalObjectAndWaitF, verrou, DWORD, HANDLE, HANDLE, DWORD, BOOL),
     HOTE_REDIRECTION ("WaitOnAddress", WaitOnAddressF, verrou, BOOL, volatile void*, void*, SIZE_T, DWORD),
     // The C library's own locks (its stdio and exit tables).
@@ -203,8 +248,8 @@ void rediriger (HMODULE module)
     if (repertoire.VirtualAddress == 0)
         return;
 
-    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*> (base + repertoire.VirtualAddress);
-         d->Name != 0; ++d)
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*> (base + repertoire.VirtualAddress); d->Name != 0;
+         ++d)
     {
         // The names stay in the lookup table; the address table holds what
         // the loader bound.

@@ -10,10 +10,10 @@
 #include "tools/hote/Signaux.h"
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #else
- #include <X11/Xlib.h>
- #include <X11/Xutil.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace hote
@@ -21,10 +21,7 @@ namespace hote
 namespace
 {
 // Dispatches messages for ms milliseconds (the editor's timers, painting).
-void attendre (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+void attendre (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 } // namespace
 
 #if JUCE_WINDOWS
@@ -218,7 +215,8 @@ std::vector<unsigned long> echantillons (Display* d, int largeur, int hauteur)
     for (int i = 1; i <= 4; ++i)
         for (int j = 1; j <= 4; ++j)
         {
-            auto* image = XGetImage (d, DefaultRootWindow (d), largeur * i / 5, hauteur * j / 5, 1, 1, AllPlanes, ZPixmap);
+            auto* image =
+                XGetImage (d, DefaultRootWindow (d), largeur * i / 5, hauteur * j / 5, 1, 1, AllPlanes, ZPixmap);
             if (image == nullptr)
                 return {};
             pixels.push_back (XGetPixel (image, 0, 0));
@@ -391,11 +389,11 @@ int montrerEditeur (const juce::File& bundle, double secondes, std::vector<Evene
 
 int mesurerOuverture (const juce::File& bundle, double attente)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     juce::ignoreUnused (bundle, attente);
     std::cerr << "orvane_hote: ouverture is measured on Linux" << std::endl;
     return 1;
-   #else
+#else
     auto* d = XOpenDisplay (nullptr);
     if (d == nullptr)
     {
@@ -446,6 +444,6 @@ int mesurerOuverture (const juce::File& bundle, double attente)
 
     fermerFenetre (*instance, editeur);
     return montree ? 0 : 1;
-   #endif
+#endif
 }
 } // namespace hote

@@ -14,11 +14,17 @@ namespace hote
 // holds back the events after it.
 struct Evenement
 {
-    enum Sorte { clic, capture, attenteBleu, attenteAutre };
+    enum Sorte
+    {
+        clic,
+        capture,
+        attenteBleu,
+        attenteAutre
+    };
     double temps = 0.0;
     Sorte sorte = clic;
-    int x = 0, y = 0;           // click or watched position on the screen
-    juce::File fichier;         // screenshot (xwd format; PNG or JPEG on Windows)
+    int x = 0, y = 0;   // click or watched position on the screen
+    juce::File fichier; // screenshot (xwd format; PNG or JPEG on Windows)
 };
 
 // How long a wait may last before its event fails.

@@ -15,13 +15,13 @@ Hote::Hote (const juce::File& bundle)
         return;
     }
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     // JUCE 7 loads a Windows module by the path it is given: the DLL inside
     // a bundle folder, not the folder.
     const auto module = bundle.isDirectory() ? bibliothequeDuBundle (bundle) : bundle;
-   #else
+#else
     const auto& module = bundle;
-   #endif
+#endif
     format.findAllTypesForFile (types, module.getFullPathName());
     if (types.isEmpty())
         texteErreur = "aucun plug-in dans " + bundle.getFullPathName();
@@ -70,9 +70,9 @@ bool appliquerReglage (juce::AudioPluginInstance& instance, const juce::String& 
     // that a mistyped setting never passes for an applied one.
     auto* p = parametres[index];
     const auto valeur = p->getValueForText (texte);
-    const bool connu = p->isDiscrete() ? p->getText (valeur, 100).equalsIgnoreCase (texte)
-                                       : texte.isNotEmpty() && texte.containsOnly ("0123456789.-+eE")
-                                             && std::isfinite (texte.getDoubleValue());
+    const bool connu = p->isDiscrete()
+        ? p->getText (valeur, 100).equalsIgnoreCase (texte)
+        : texte.isNotEmpty() && texte.containsOnly ("0123456789.-+eE") && std::isfinite (texte.getDoubleValue());
     if (! connu)
     {
         erreur = "valeur inconnue pour " + id + " : " + texte;
@@ -90,8 +90,8 @@ void imprimerParametres (juce::AudioPluginInstance& instance, std::ostream& sort
     {
         auto* p = parametres[i];
         sortie << "parametre " << i << " \"" << p->getName (100) << "\" defaut=\""
-               << p->getText (p->getDefaultValue(), 100) << "\" texte=\"" << p->getCurrentValueAsText()
-               << "\" label=\"" << p->getLabel() << "\" pas=" << p->getNumSteps() << "\n";
+               << p->getText (p->getDefaultValue(), 100) << "\" texte=\"" << p->getCurrentValueAsText() << "\" label=\""
+               << p->getLabel() << "\" pas=" << p->getNumSteps() << "\n";
     }
 }
 
@@ -109,8 +109,8 @@ void imprimerProprietes (juce::AudioPluginInstance& instance, std::ostream& sort
         for (int i = 0; i < instance.getBusCount (entree); ++i)
             if (auto* bus = instance.getBus (entree, i))
                 sortie << "bus " << (entree ? "entree" : "sortie") << " " << i << " \"" << bus->getName()
-                       << "\" defaut=\"" << texteDisposition (bus->getDefaultLayout()) << "\" actif="
-                       << (bus->isEnabledByDefault() ? "oui" : "non") << "\n";
+                       << "\" defaut=\"" << texteDisposition (bus->getDefaultLayout())
+                       << "\" actif=" << (bus->isEnabledByDefault() ? "oui" : "non") << "\n";
 
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
@@ -122,8 +122,8 @@ void imprimerProprietes (juce::AudioPluginInstance& instance, std::ostream& sort
         juce::AudioProcessor::BusesLayout disposition;
         disposition.inputBuses.add (e);
         disposition.outputBuses.add (s);
-        sortie << "disposition " << (e == mono ? "mono" : "stereo") << ">" << (s == mono ? "mono" : "stereo")
-               << " " << (instance.checkBusesLayoutSupported (disposition) ? "acceptee" : "refusee") << "\n";
+        sortie << "disposition " << (e == mono ? "mono" : "stereo") << ">" << (s == mono ? "mono" : "stereo") << " "
+               << (instance.checkBusesLayoutSupported (disposition) ? "acceptee" : "refusee") << "\n";
     }
 
     sortie << "latence " << instance.getLatencySamples() << "\n";
@@ -156,8 +156,8 @@ void ecrireEtat (juce::AudioPluginInstance& instance, const juce::MemoryBlock& e
     instance.setStateInformation (blocHote.getData(), (int) blocHote.getSize());
 }
 
-Rendu rendre (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& entree, double frequence,
-              int bloc, TeteLecture& tete)
+Rendu rendre (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& entree, double frequence, int bloc,
+              TeteLecture& tete)
 {
     const auto canaux = entree.getNumChannels();
     const auto disposition = canaux == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -229,7 +229,8 @@ bool lireWav (const juce::File& fichier, juce::AudioBuffer<float>& audio, double
     // The WAV reader reads from the stream it is given without checking it:
     // a missing or unreadable file must not reach it.
     auto flux = fichier.createInputStream();
-    std::unique_ptr<juce::AudioFormatReader> lecteur (flux != nullptr ? wav.createReaderFor (flux.release(), true) : nullptr);
+    std::unique_ptr<juce::AudioFormatReader> lecteur (flux != nullptr ? wav.createReaderFor (flux.release(), true)
+                                                                      : nullptr);
     if (lecteur == nullptr || lecteur->numChannels < 1 || lecteur->numChannels > 2)
     {
         erreur = "fichier WAV mono ou stereo illisible : " + fichier.getFullPathName();
@@ -241,15 +242,16 @@ bool lireWav (const juce::File& fichier, juce::AudioBuffer<float>& audio, double
     return true;
 }
 
-bool ecrireWav (const juce::File& fichier, const juce::AudioBuffer<float>& audio, double frequence, juce::String& erreur,
-                int bits)
+bool ecrireWav (const juce::File& fichier, const juce::AudioBuffer<float>& audio, double frequence,
+                juce::String& erreur, int bits)
 {
     fichier.deleteFile();
     auto flux = fichier.createOutputStream();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> ecrivain;
     if (flux != nullptr)
-        ecrivain.reset (wav.createWriterFor (flux.get(), frequence, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        ecrivain.reset (
+            wav.createWriterFor (flux.get(), frequence, (unsigned int) audio.getNumChannels(), bits, {}, 0));
     if (ecrivain == nullptr)
     {
         erreur = "impossible d'ecrire " + fichier.getFullPathName();

@@ -62,14 +62,14 @@ struct Rendu
     double queueSecondes = 0.0;
     int echantillonsEntree = 0;
 };
-Rendu rendre (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& entree, double frequence,
-              int bloc, TeteLecture& tete);
+Rendu rendre (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& entree, double frequence, int bloc,
+              TeteLecture& tete);
 
 // RMS level in dB of [debut, fin) over all channels (-200 for silence).
 double niveauDb (const juce::AudioBuffer<float>& audio, int debut, int fin);
 
 bool lireWav (const juce::File& fichier, juce::AudioBuffer<float>& audio, double& frequence, juce::String& erreur);
 // 24-bit integer samples, or the floats themselves with bits = 32.
-bool ecrireWav (const juce::File& fichier, const juce::AudioBuffer<float>& audio, double frequence, juce::String& erreur,
-                int bits = 24);
+bool ecrireWav (const juce::File& fichier, const juce::AudioBuffer<float>& audio, double frequence,
+                juce::String& erreur, int bits = 24);
 } // namespace hote

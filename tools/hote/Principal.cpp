@@ -72,10 +72,7 @@ struct Arguments
 
 // The generated files' sample rate: a buffer of a negative or absurd length
 // must never be asked for.
-bool frequenceValide (double frequence)
-{
-    return frequence >= 1000.0 && frequence <= 768000.0;
-}
+bool frequenceValide (double frequence) { return frequence >= 1000.0 && frequence <= 768000.0; }
 
 int echec (const juce::String& message)
 {
@@ -130,8 +127,8 @@ int infos (const Arguments& a)
         return echec (s.erreur);
 
     const auto& d = s.hote->plugin();
-    std::cout << "plugin nom=\"" << d.name << "\" fabricant=\"" << d.manufacturerName << "\" version=\""
-              << d.version << "\" categorie=\"" << d.category << "\" format=\"" << d.pluginFormatName
+    std::cout << "plugin nom=\"" << d.name << "\" fabricant=\"" << d.manufacturerName << "\" version=\"" << d.version
+              << "\" categorie=\"" << d.category << "\" format=\"" << d.pluginFormatName
               << "\" instrument=" << (d.isInstrument ? "oui" : "non") << "\n";
     imprimerProprietes (*s.instance, std::cout);
     imprimerProgrammes (*s.instance, std::cout);
@@ -161,10 +158,12 @@ int rendreFichier (const Arguments& a)
         return echec (erreur);
 
     std::cout << "sortie " << fichier (a.mot (2)).getFullPathName() << "\n"
-              << "echantillons entree=" << rendu.echantillonsEntree << " sortie=" << rendu.sortie.getNumSamples() << "\n"
+              << "echantillons entree=" << rendu.echantillonsEntree << " sortie=" << rendu.sortie.getNumSamples()
+              << "\n"
               << "queue " << juce::String (rendu.queueSecondes, 4) << "\n"
               << "niveau entree_db=" << juce::String (niveauDb (rendu.sortie, 0, rendu.echantillonsEntree), 1)
-              << " queue_db=" << juce::String (niveauDb (rendu.sortie, rendu.echantillonsEntree, rendu.sortie.getNumSamples()), 1)
+              << " queue_db="
+              << juce::String (niveauDb (rendu.sortie, rendu.echantillonsEntree, rendu.sortie.getNumSamples()), 1)
               << "\n";
     return 0;
 }
@@ -234,7 +233,8 @@ int alterer (const Arguments& a)
         return echec ("l'etat de depart et l'etat sauve doivent se restaurer et differer");
 
     int chargements = 0, restaures = 0, inchanges = 0, autres = 0, invalides = 0;
-    auto essayer = [&] (const juce::MemoryBlock& variante, const juce::String& quoi) {
+    auto essayer = [&] (const juce::MemoryBlock& variante, const juce::String& quoi)
+    {
         if (valeurs (instance) != valeursDepart)
             ecrireEtat (instance, depart);
         ecrireEtat (instance, variante);
@@ -274,8 +274,8 @@ int alterer (const Arguments& a)
     for (size_t longueur = 0; longueur < sauve.getSize(); ++longueur)
         essayer (juce::MemoryBlock (sauve.getData(), longueur), "longueur " + juce::String ((int) longueur));
 
-    std::cout << "chargements " << chargements << " restaures " << restaures << " inchanges " << inchanges
-              << " autres " << autres << " invalides " << invalides << "\nfin" << std::endl;
+    std::cout << "chargements " << chargements << " restaures " << restaures << " inchanges " << inchanges << " autres "
+              << autres << " invalides " << invalides << "\nfin" << std::endl;
     return 0;
 }
 
@@ -313,8 +313,11 @@ int editeur (const Arguments& a)
         const auto sorte = quoi.upToFirstOccurrenceOf (":", false, false);
         if (sorte == "clic" || sorte == "bleu" || sorte == "autre")
         {
-            e.sorte = sorte == "clic" ? Evenement::clic : sorte == "bleu" ? Evenement::attenteBleu : Evenement::attenteAutre;
-            e.x = quoi.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (":", false, false).getIntValue();
+            e.sorte = sorte == "clic" ? Evenement::clic
+                : sorte == "bleu"     ? Evenement::attenteBleu
+                                      : Evenement::attenteAutre;
+            e.x =
+                quoi.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (":", false, false).getIntValue();
             e.y = quoi.fromLastOccurrenceOf (":", false, false).getIntValue();
         }
         else
@@ -372,7 +375,8 @@ int jouer (const Arguments& a)
     {
         for (int i = 0; i < bloc; ++i, ++position)
         {
-            const auto x = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * (double) position / frequence);
+            const auto x =
+                0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * (double) position / frequence);
             tampon.setSample (0, i, x);
             tampon.setSample (1, i, x);
         }
@@ -388,15 +392,9 @@ int jouer (const Arguments& a)
     return 0;
 }
 
-int ouverture (const Arguments& a)
-{
-    return mesurerOuverture (fichier (a.mot (0)), a.nombre ("attente", 0.0));
-}
+int ouverture (const Arguments& a) { return mesurerOuverture (fichier (a.mot (0)), a.nombre ("attente", 0.0)); }
 
-int tempsReel (const Arguments& a)
-{
-    return essaiTempsReel (fichier (a.mot (0)), a.option ("editeur"), std::cout);
-}
+int tempsReel (const Arguments& a) { return essaiTempsReel (fichier (a.mot (0)), a.option ("editeur"), std::cout); }
 
 struct Commande
 {
@@ -410,13 +408,18 @@ int main (int argc, char* argv[])
 {
     const std::map<juce::String, Commande> commandes {
         { "infos", { infos, 1, "infos <bundle> [id=valeur ...]" } },
-        { "rendre", { rendreFichier, 3, "rendre <bundle> <entree.wav> <sortie.wav> [id=valeur ...] [--bloc=N] [--tempo=BPM] [--flottant]" } },
+        { "rendre",
+          { rendreFichier, 3,
+            "rendre <bundle> <entree.wav> <sortie.wav> [id=valeur ...] [--bloc=N] [--tempo=BPM] [--flottant]" } },
         { "sauver", { sauver, 2, "sauver <bundle> <fichier> [id=valeur ...]" } },
         { "charger", { charger, 2, "charger <bundle> <fichier> [id=valeur ...]" } },
         { "alterer", { alterer, 2, "alterer <bundle> <fichier> [id=valeur ...]" } },
         { "demo", { demo, 1, "demo <sortie.wav> [--frequence=Hz]" } },
         { "impulsion", { impulsionFichier, 1, "impulsion <sortie.wav> [--canaux=1|2] [--frequence=Hz]" } },
-        { "editeur", { editeur, 1, "editeur <bundle> [--secondes=S] [--capture=ecran.xwd] [--evenements=T@clic:X:Y,T@bleu:X:Y,T@autre:X:Y,T@fichier.xwd,...]" } },
+        { "editeur",
+          { editeur, 1,
+            "editeur <bundle> [--secondes=S] [--capture=ecran.xwd] "
+            "[--evenements=T@clic:X:Y,T@bleu:X:Y,T@autre:X:Y,T@fichier.xwd,...]" } },
         { "jouer", { jouer, 2, "jouer <bundle> <secondes> [id=valeur ...] [--piste=nom]" } },
         { "ouverture", { ouverture, 1, "ouverture <bundle> [--attente=S]" } },
         { "tempsreel", { tempsReel, 1, "tempsreel <bundle> [--editeur]" } },

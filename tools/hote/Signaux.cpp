@@ -52,8 +52,8 @@ void ajouterBatterie (juce::AudioBuffer<float>& a, double fs, double battement, 
             }
             if (caisse)
             {
-                const double s = (0.35 * (bruit.nextDouble() * 2 - 1) + 0.25 * std::sin (2 * pi * 185 * t))
-                                 * std::exp (-t * 18);
+                const double s =
+                    (0.35 * (bruit.nextDouble() * 2 - 1) + 0.25 * std::sin (2 * pi * 185 * t)) * std::exp (-t * 18);
                 g += s * 0.9;
                 d += s;
             }
@@ -75,7 +75,11 @@ void ajouterBatterie (juce::AudioBuffer<float>& a, double fs, double battement, 
 void ajouterVoix (juce::AudioBuffer<float>& a, double fs, double battement)
 {
     // Notes (MIDI number, start and length in beats) on an "ah" vowel.
-    const struct { int note; double debut, duree; } notes[] = {
+    const struct
+    {
+        int note;
+        double debut, duree;
+    } notes[] = {
         { 64, 0.0, 1.5 }, { 67, 1.5, 0.5 }, { 69, 2.0, 1.0 }, { 67, 3.0, 1.0 },
         { 64, 4.0, 1.0 }, { 62, 5.0, 1.0 }, { 60, 6.0, 2.0 },
     };

@@ -14,10 +14,7 @@ namespace hote
 {
 namespace
 {
-void attendre (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+void attendre (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 // What the audio thread counted in its process calls. The locks of the
 // blocks that may carry a parameter change the host delivers (see
@@ -31,8 +28,12 @@ struct Bilan
 
     Bilan operator- (const Bilan& b) const
     {
-        return { blocs - b.blocs, allocations - b.allocations, liberations - b.liberations,
-                 blocsReglage - b.blocsReglage, verrous - b.verrous, verrousReglage - b.verrousReglage };
+        return { blocs - b.blocs,
+                 allocations - b.allocations,
+                 liberations - b.liberations,
+                 blocsReglage - b.blocsReglage,
+                 verrous - b.verrous,
+                 verrousReglage - b.verrousReglage };
     }
 };
 
@@ -44,8 +45,7 @@ class FilAudio
 {
 public:
     FilAudio (juce::AudioPluginInstance& i, int canauxLus, double frequence, int blocMax)
-        : instance (i), canaux (canauxLus), bloc (blocMax), phrase (phraseDemo (frequence)),
-          fil ([this] { jouer(); })
+        : instance (i), canaux (canauxLus), bloc (blocMax), phrase (phraseDemo (frequence)), fil ([this] { jouer(); })
     {
     }
 
@@ -155,11 +155,9 @@ struct Configuration
 void imprimer (std::ostream& sortie, const juce::String& cas, const Bilan& b, int reglages)
 {
     sortie << "cas " << cas << " blocs=" << b.blocs << " allocations=" << b.allocations
-           << " liberations=" << b.liberations << " blocs_reglage=" << b.blocsReglage
-           << " verrous=" << b.verrous << " verrous_reglage=" << b.verrousReglage
-           << " reglages=" << reglages << std::endl;
+           << " liberations=" << b.liberations << " blocs_reglage=" << b.blocsReglage << " verrous=" << b.verrous
+           << " verrous_reglage=" << b.verrousReglage << " reglages=" << reglages << std::endl;
 }
-
 
 // The host's view of the parameters, to see an Auto run apply its values.
 juce::Array<float> valeurs (juce::AudioPluginInstance& instance)
@@ -172,10 +170,8 @@ juce::Array<float> valeurs (juce::AudioPluginInstance& instance)
 
 // The formats the plug-in is played in, one after the other in one instance.
 const Configuration configurations[] = {
-    { "mono_44100_512", 1, 44100.0, 512 },
-    { "stereo_44100_512", 2, 44100.0, 512 },
-    { "stereo_48000_64", 2, 48000.0, 64 },
-    { "stereo_96000_1024", 2, 96000.0, 1024 },
+    { "mono_44100_512", 1, 44100.0, 512 },   { "stereo_44100_512", 2, 44100.0, 512 },
+    { "stereo_48000_64", 2, 48000.0, 64 },   { "stereo_96000_1024", 2, 96000.0, 1024 },
     { "mono_22050_4096", 1, 22050.0, 4096 },
 };
 
@@ -225,8 +221,7 @@ struct Passage
         audio.fermerReglage();
     }
 
-    template <typename Action>
-    void phase (const char* nom, Action&& action)
+    template <typename Action> void phase (const char* nom, Action&& action)
     {
         audio.laisserJouer (1);
         const auto avant = audio.bilan();
@@ -247,9 +242,8 @@ struct Passage
 
     void serieReglages()
     {
-        for (const auto* r : { "duree=7.5", "taille=90", "synchro=1/16", "ducking=60", "toutwet=On",
-                               "largeur=20", "aigus=3000", "graves=400", "mix=80", "toutwet=Off",
-                               "synchro=Off", "predelai=120" })
+        for (const auto* r : { "duree=7.5", "taille=90", "synchro=1/16", "ducking=60", "toutwet=On", "largeur=20",
+                               "aigus=3000", "graves=400", "mix=80", "toutwet=Off", "synchro=Off", "predelai=120" })
         {
             regler (r);
         }

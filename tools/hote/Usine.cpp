@@ -3,9 +3,9 @@
 #include <ostream>
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #else
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,31 +47,33 @@ void fermer (Module m) { dlclose (m); }
 // word, then two little-endian 16-bit halves).
 juce::String texteIdentifiant (const TUID cid)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     constexpr int ordre[16] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
-   #else
+#else
     constexpr int ordre[16] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
-   #endif
+#endif
     juce::String texte;
     for (int mot = 0; mot < 4; ++mot)
     {
         juce::uint32 valeur = 0;
         for (int octet = 0; octet < 4; ++octet)
             valeur = (valeur << 8) | (juce::uint8) cid[ordre[mot * 4 + octet]];
-        texte << (mot > 0 ? " " : "") << "0x" << juce::String::toHexString ((juce::int64) valeur).paddedLeft ('0', 8).toUpperCase();
+        texte << (mot > 0 ? " " : "") << "0x"
+              << juce::String::toHexString ((juce::int64) valeur).paddedLeft ('0', 8).toUpperCase();
     }
-    auto code = [&] (int mot) { return juce::String (juce::CharPointer_ASCII (reinterpret_cast<const char*> (cid + mot * 4)), 4); };
+    auto code = [&] (int mot)
+    { return juce::String (juce::CharPointer_ASCII (reinterpret_cast<const char*> (cid + mot * 4)), 4); };
     return texte + " (" + code (2) + " " + code (3) + ")";
 }
 } // namespace
 
 juce::File bibliothequeDuBundle (const juce::File& bundle)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
-   #else
+#else
     return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
-   #endif
+#endif
 }
 
 bool imprimerUsine (const juce::File& bundle, std::ostream& sortie)
@@ -80,15 +82,15 @@ bool imprimerUsine (const juce::File& bundle, std::ostream& sortie)
     if (module == nullptr)
         return false;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     using Entree = bool (*)();
     const auto entrer = [] (void* f, Module) { return reinterpret_cast<Entree> (f)(); };
-   #else
+#else
     using Entree = bool (*) (void*);
     const auto entrer = [] (void* f, Module m) { return reinterpret_cast<Entree> (f) (m); };
-   #endif
+#endif
     using Sortie = bool (*)();
-    using Fabrique = IPluginFactory* (*)();
+    using Fabrique = IPluginFactory* (*) ();
     auto* entree = symbole (module, nomEntree);
     auto fin = reinterpret_cast<Sortie> (symbole (module, nomSortie));
     auto fabrique = reinterpret_cast<Fabrique> (symbole (module, "GetPluginFactory"));
@@ -100,8 +102,8 @@ bool imprimerUsine (const juce::File& bundle, std::ostream& sortie)
         {
             PFactoryInfo info {};
             usine->getFactoryInfo (&info);
-            sortie << "usine vendeur=\"" << info.vendor << "\" url=\"" << info.url << "\" courriel=\""
-                   << info.email << "\" drapeaux=" << info.flags << "\n";
+            sortie << "usine vendeur=\"" << info.vendor << "\" url=\"" << info.url << "\" courriel=\"" << info.email
+                   << "\" drapeaux=" << info.flags << "\n";
 
             IPluginFactory2* usine2 = nullptr;
             usine->queryInterface (INLINE_UID_OF (IPluginFactory2), reinterpret_cast<void**> (&usine2));
@@ -147,14 +149,16 @@ void imprimerProgrammes (juce::AudioPluginInstance& instance, std::ostream& sort
 
     Vst::IUnitInfo* unites = nullptr;
     if (visiteur.composant == nullptr
-        || visiteur.composant->queryInterface (INLINE_UID_OF (Vst::IUnitInfo), reinterpret_cast<void**> (&unites)) != kResultOk
+        || visiteur.composant->queryInterface (INLINE_UID_OF (Vst::IUnitInfo), reinterpret_cast<void**> (&unites))
+            != kResultOk
         || unites == nullptr)
     {
         sortie << "programmes listes=0\n";
         return;
     }
 
-    auto texte = [] (const Vst::String128 s) { return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (s))); };
+    auto texte = [] (const Vst::String128 s)
+    { return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (s))); };
     const auto listes = unites->getProgramListCount();
     sortie << "programmes listes=" << listes << "\n";
     for (int32 i = 0; i < listes; ++i)
@@ -162,7 +166,8 @@ void imprimerProgrammes (juce::AudioPluginInstance& instance, std::ostream& sort
         Vst::ProgramListInfo liste {};
         if (unites->getProgramListInfo (i, liste) != kResultOk)
             continue;
-        sortie << "liste " << i << " id=" << liste.id << " nom=\"" << texte (liste.name) << "\" programmes=" << liste.programCount << "\n";
+        sortie << "liste " << i << " id=" << liste.id << " nom=\"" << texte (liste.name)
+               << "\" programmes=" << liste.programCount << "\n";
         for (int32 k = 0; k < liste.programCount; ++k)
         {
             Vst::String128 nom {};

@@ -42,7 +42,8 @@ Banc::Banc (Instance& i, Gestionnaire& g, const FormeTampons& f, double fr)
     contexte.sampleRate = frequence;
     contexte.tempo = 120.0;
     contexte.timeSigNumerator = contexte.timeSigDenominator = 4;
-    contexte.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kTimeSigValid;
+    contexte.state =
+        Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kTimeSigValid;
 
     donnees.processMode = Vst::kRealtime;
     donnees.symbolicSampleSize = Vst::kSample32;
@@ -136,7 +137,8 @@ tresult Banc::bloc (int n)
     // Nothing may be written past what the host passed, in any buffer.
     for (auto* tampons : { &entrees, &sorties })
         for (const auto& t : *tampons)
-            debordements += (long) std::count_if (t.begin() + forme.capacite, t.end(), [] (float v) { return v != temoin; });
+            debordements +=
+                (long) std::count_if (t.begin() + forme.capacite, t.end(), [] (float v) { return v != temoin; });
 
     if (fichier != nullptr)
     {

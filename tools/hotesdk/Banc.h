@@ -14,10 +14,10 @@ namespace hotesdk
 {
 struct FormeTampons
 {
-    int canauxEntree = 2, canauxSortie = 2;      // channels passed, whatever the layout
-    std::vector<int> nulsEntree, nulsSortie;     // channels passed as null pointers
-    bool enPlace = false;                        // output channel k is input channel k
-    int capacite = 512;                          // the largest block passed
+    int canauxEntree = 2, canauxSortie = 2;  // channels passed, whatever the layout
+    std::vector<int> nulsEntree, nulsSortie; // channels passed as null pointers
+    bool enPlace = false;                    // output channel k is input channel k
+    int capacite = 512;                      // the largest block passed
 };
 
 class Banc

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 
 #if defined(_WIN32)
- #include <windows.h>
+#include <windows.h>
 #else
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace hotesdk
@@ -18,7 +18,9 @@ namespace
 {
 std::string cheminDuModule (const std::string& bundle)
 {
-    struct stat s {};
+    struct stat s
+    {
+    };
     if (stat (bundle.c_str(), &s) == 0 && S_ISREG (s.st_mode))
         return bundle;
     auto nom = bundle;
@@ -57,7 +59,7 @@ Module::Module (const std::string& bundle)
     using Entree = bool (*)();
     if (auto entree = (Entree) (void*) GetProcAddress (module, "InitDll"); entree != nullptr && ! entree())
         throw std::runtime_error ("InitDll failed");
-    using Usine = IPluginFactory* (PLUGIN_API*) ();
+    using Usine = IPluginFactory*(PLUGIN_API*) ();
     const auto usine = (Usine) (void*) GetProcAddress (module, "GetPluginFactory");
 #else
     poignee = dlopen (chemin.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -67,7 +69,7 @@ Module::Module (const std::string& bundle)
     const auto entree = (Entree) dlsym (poignee, "ModuleEntry");
     if (entree == nullptr || ! entree (poignee))
         throw std::runtime_error ("ModuleEntry missing or failed");
-    using Usine = IPluginFactory* (PLUGIN_API*) ();
+    using Usine = IPluginFactory*(PLUGIN_API*) ();
     const auto usine = (Usine) dlsym (poignee, "GetPluginFactory");
 #endif
     if (usine == nullptr || (fabrique = usine()) == nullptr)
@@ -114,7 +116,8 @@ Instance::Instance (Module& module, Application& hote, Gestionnaire& gestionnair
         throw std::runtime_error ("the factory has no audio effect class");
 
     auto debut = std::chrono::steady_clock::now();
-    if (module.usine().createInstance (cid, Vst::IComponent::iid, (void**) &composant) != kResultOk || composant == nullptr)
+    if (module.usine().createInstance (cid, Vst::IComponent::iid, (void**) &composant) != kResultOk
+        || composant == nullptr)
         throw std::runtime_error ("createInstance of the component failed");
     if (composant->initialize (&hote) != kResultOk)
         throw std::runtime_error ("the component's initialize failed");
@@ -158,7 +161,8 @@ Instance::Instance (Module& module, Application& hote, Gestionnaire& gestionnair
     {
         Vst::ParameterInfo info {};
         if (controleur->getParameterInfo (i, info) == kResultOk)
-            parametres.push_back ({ info.id, texte (info.title), info.defaultNormalizedValue, info.stepCount, info.flags });
+            parametres.push_back (
+                { info.id, texte (info.title), info.defaultNormalizedValue, info.stepCount, info.flags });
     }
     for (const auto& p : parametres)
         gestionnaire.nommer (p.id, p.titre);
@@ -218,7 +222,8 @@ void Instance::arreter()
 
 const Parametre* Instance::trouver (const std::string& nom) const
 {
-    const auto minuscules = [] (std::string s) {
+    const auto minuscules = [] (std::string s)
+    {
         std::transform (s.begin(), s.end(), s.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
         return s;
     };

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #if defined(_WIN32)
- #include <windows.h>
+#include <windows.h>
 #else
- #include <pthread.h>
+#include <pthread.h>
 #endif
 
 namespace hotesdk
@@ -21,7 +21,8 @@ std::string nomSysteme()
     std::string nom;
 #if defined(_WIN32)
     using Description = HRESULT (WINAPI*) (HANDLE, PWSTR*);
-    static const auto lire = (Description) (void*) GetProcAddress (GetModuleHandleW (L"kernel32.dll"), "GetThreadDescription");
+    static const auto lire =
+        (Description) (void*) GetProcAddress (GetModuleHandleW (L"kernel32.dll"), "GetThreadDescription");
     PWSTR large = nullptr;
     if (lire != nullptr && SUCCEEDED (lire (GetCurrentThread(), &large)) && large != nullptr)
     {

@@ -20,8 +20,7 @@ namespace hotesdk
 using namespace Steinberg;
 
 // FUnknown for the interfaces listed.
-template <typename Premiere, typename... Autres>
-class Objet : public Premiere, public Autres...
+template <typename Premiere, typename... Autres> class Objet : public Premiere, public Autres...
 {
 public:
     virtual ~Objet() = default;
@@ -42,12 +41,11 @@ public:
     uint32 PLUGIN_API release() override { return --references; }
 
 private:
-    template <typename I, typename... Suite>
-    void chercher (const TUID iid, void** obj)
+    template <typename I, typename... Suite> void chercher (const TUID iid, void** obj)
     {
         if (FUnknownPrivate::iidEqual (iid, I::iid))
             *obj = static_cast<I*> (this);
-        else if constexpr (sizeof... (Suite) > 0)
+        else if constexpr (sizeof...(Suite) > 0)
             chercher<Suite...> (iid, obj);
     }
 
@@ -100,7 +98,11 @@ public:
 
     Vst::ParamID id = 0;
     int32 nombre = 0;
-    struct Point { int32 decalage; Vst::ParamValue valeur; } points[16] {};
+    struct Point
+    {
+        int32 decalage;
+        Vst::ParamValue valeur;
+    } points[16] {};
 };
 
 class Changements final : public Objet<Vst::IParameterChanges>

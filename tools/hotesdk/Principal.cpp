@@ -13,7 +13,7 @@
 #include <thread>
 
 #if defined(_WIN32)
- #include <windows.h>
+#include <windows.h>
 #endif
 
 using namespace hotesdk;
@@ -150,7 +150,8 @@ void listerParametres (Instance& instance)
     for (const auto& p : instance.parametres)
     {
         const auto v = instance.controleur->getParamNormalized (p.id);
-        std::printf ("parametre %u %.6f \"%s\" \"%s\"\n", p.id, v, p.titre.c_str(), instance.texteValeur (p.id, v).c_str());
+        std::printf ("parametre %u %.6f \"%s\" \"%s\"\n", p.id, v, p.titre.c_str(),
+                     instance.texteValeur (p.id, v).c_str());
     }
 }
 
@@ -195,8 +196,9 @@ FormeTampons forme (const Arguments& a, int disposition, int capacite)
 
 int traiterOuJouer (const Arguments& a, Instance& instance, Gestionnaire& gestionnaire, bool tempsReel)
 {
-    const auto disposition = a.option ("disposition", "2") == "mono" ? 1 : a.option ("disposition") == "stereo" ? 2
-                                                                                                              : a.entier ("disposition", 2);
+    const auto disposition = a.option ("disposition", "2") == "mono" ? 1
+        : a.option ("disposition") == "stereo"                       ? 2
+                                                                     : a.entier ("disposition", 2);
     const auto prepare = a.entier ("prepare", 512);
     const auto frequence = a.reel ("frequence", 48000.0);
     auto blocs = liste (a.option ("blocs", a.option ("bloc", std::to_string (prepare))));
@@ -231,21 +233,28 @@ int traiterOuJouer (const Arguments& a, Instance& instance, Gestionnaire& gestio
         // whatever the host's thread does.
         std::atomic<bool> fini { false };
         const auto intervalle = a.reel ("intervalle-ms", 0.0);
-        std::thread audio ([&] {
-            nommerFil ("audio");
-            auto suivant = std::chrono::steady_clock::now();
-            for (size_t i = 0; ! fini; ++i)
+        std::thread audio (
+            [&]
             {
-                const auto n = blocs[i % blocs.size()];
-                banc.bloc (n);
-                suivant += std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-                    std::chrono::duration<double, std::milli> (intervalle > 0 ? intervalle : 1000.0 * n / frequence));
-                while (! fini && std::chrono::steady_clock::now() < suivant)
-                    std::this_thread::sleep_for (std::min<std::chrono::steady_clock::duration> (
-                        suivant - std::chrono::steady_clock::now(), std::chrono::milliseconds (5)));
-            }
-        });
-        struct Changement { double temps; std::string nom, valeur; };
+                nommerFil ("audio");
+                auto suivant = std::chrono::steady_clock::now();
+                for (size_t i = 0; ! fini; ++i)
+                {
+                    const auto n = blocs[i % blocs.size()];
+                    banc.bloc (n);
+                    suivant += std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                        std::chrono::duration<double, std::milli> (intervalle > 0 ? intervalle
+                                                                                  : 1000.0 * n / frequence));
+                    while (! fini && std::chrono::steady_clock::now() < suivant)
+                        std::this_thread::sleep_for (std::min<std::chrono::steady_clock::duration> (
+                            suivant - std::chrono::steady_clock::now(), std::chrono::milliseconds (5)));
+                }
+            });
+        struct Changement
+        {
+            double temps;
+            std::string nom, valeur;
+        };
         std::vector<Changement> prevus;
         for (const auto& [nom, valeur] : a.options)
             if (nom == "a")
@@ -253,8 +262,8 @@ int traiterOuJouer (const Arguments& a, Instance& instance, Gestionnaire& gestio
                 const auto deux = valeur.find (':'), egal = valeur.find ('=');
                 if (deux == std::string::npos || egal == std::string::npos || egal < deux)
                     throw std::runtime_error ("--a=S:name=value expected, not " + valeur);
-                prevus.push_back ({ std::atof (valeur.substr (0, deux).c_str()), valeur.substr (deux + 1, egal - deux - 1),
-                                    valeur.substr (egal + 1) });
+                prevus.push_back ({ std::atof (valeur.substr (0, deux).c_str()),
+                                    valeur.substr (deux + 1, egal - deux - 1), valeur.substr (egal + 1) });
             }
         const auto debut = journal().millisecondes();
         const auto duree = 1000.0 * a.reel ("secondes", 5.0);
@@ -324,7 +333,8 @@ int programme (const Arguments& a)
     if (a.a ("piste"))
     {
         Vst::ChannelContext::IInfoListener* ecouteur = nullptr;
-        if (instance.controleur->queryInterface (Vst::ChannelContext::IInfoListener::iid, (void**) &ecouteur) == kResultOk)
+        if (instance.controleur->queryInterface (Vst::ChannelContext::IInfoListener::iid, (void**) &ecouteur)
+            == kResultOk)
         {
             ContexteCanal contexte (a.option ("piste"));
             ecouteur->setChannelContextInfos (&contexte);
