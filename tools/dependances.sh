@@ -23,7 +23,7 @@ paquets=(
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-utils x11-apps netpbm fonts-dejavu-core fonts-liberation
-  shellcheck
+  shellcheck clang-format
   "$@"
   "${windows[@]}"
 )

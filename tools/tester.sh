@@ -30,6 +30,8 @@ jobs=${JOBS:-$(nproc)}
 bash "$racine/tools/dependances.sh" --ardour "${paquets[@]}"
 # The shell scripts' lint (settings in .shellcheckrc).
 find "$racine/tools" "$racine/tests" -name '*.sh' -print0 | xargs -0 shellcheck
+# The C++ layout (.clang-format): a file not laid out so fails the run.
+git -C "$racine" ls-files -z '*.cpp' '*.h' | (cd "$racine" && xargs -0 clang-format --dry-run --Werror)
 cmake -S "$racine" -B "$racine/$dossier" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${avertissements[@]}" \
   -DCMAKE_C_FLAGS="$drapeaux" -DCMAKE_CXX_FLAGS="$drapeaux" \
   -DCMAKE_EXE_LINKER_FLAGS="$drapeaux" -DCMAKE_SHARED_LINKER_FLAGS="$drapeaux" \
