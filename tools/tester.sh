@@ -40,6 +40,8 @@ cmake --build "$racine/$dossier" --parallel "$jobs"
 
 # An undefined-behaviour report fails its test instead of scrolling by.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# The races left inside JUCE's wrapper are named there, and only those.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$racine/tests/tsan.supp}"
 (cd "$racine/$dossier" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 
 if [ "$dossier" = build ]; then

@@ -14,6 +14,14 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace essais
 {
+// How many times longer the sanitizer builds take for the same work (their
+// runtimes check every access): the time bounds of the tests scale by it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int lenteur = 3;
+#else
+constexpr int lenteur = 1;
+#endif
+
 // Runs the message thread (the test's main thread) until the condition
 // holds or ms have passed; returns the condition.
 bool attendreQue (const std::function<bool()>& condition, int ms = 5000);

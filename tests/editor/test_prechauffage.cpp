@@ -105,7 +105,7 @@ TEST (Prechauffage, InstancesDetruitesPendantLeTravail)
         p.reset();
         pire = juce::jmax (pire, juce::Time::getMillisecondCounterHiRes() - debut);
     }
-    EXPECT_LT (pire, 5000.0); // the pieces under way at most, on a loaded machine
+    EXPECT_LT (pire, 5000.0 * essais::lenteur); // the pieces under way at most, on a loaded machine
 
     ReverbeProcessor processeur;
     ASSERT_TRUE (attendrePret());

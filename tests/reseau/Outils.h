@@ -15,14 +15,6 @@
 
 namespace essais
 {
-// How many times longer the sanitizer builds take for the same work (their
-// runtimes check every access): the time bounds of these tests scale by it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int lenteur = 3;
-#else
-constexpr int lenteur = 1;
-#endif
-
 // The first of six consecutive ports on which nothing listens, away from the
 // system's ephemeral range, reserved for this process (parallel test
 // processes each get their own range).

@@ -446,7 +446,10 @@ TEST (Messages, ProfondeurSelonLaGrammaireDeJuce)
         [&] { vide = lireMessage (juce::MemoryBlock (profond.data(), profond.size())).isVoid(); }, (size_t) 1 << 20);
     EXPECT_TRUE (vide);
     EXPECT_GT (pile, 0u);
+#if ! (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
+    // A sanitizer's runtime and frames change what a thread's stack holds.
     EXPECT_LT (pile, pileLectureMax);
+#endif
 }
 
 // A seeded fuzz against JUCE's own parser: every text the reader accepts JUCE
@@ -458,7 +461,11 @@ TEST (Messages, FuzzDeLaLectureContreJuce)
     TextesAuHasard textes (20261216);
     int acceptes = 0, refuses = 0, tropProfonds = 0, comparesAuBord = 0;
 
-    for (int tour = 0; tour < 6000; ++tour)
+    // The sanitizer builds read the same texts, fewer of them: JUCE's own
+    // parser, instrumented, takes minutes over the whole set.
+    const int tours = 6000 / (essais::lenteur * essais::lenteur);
+
+    for (int tour = 0; tour < tours; ++tour)
     {
         const auto octets = textes.suivant();
         const auto texte = juce::String::fromUTF8 (octets.data(), (int) octets.size());
@@ -499,10 +506,10 @@ TEST (Messages, FuzzDeLaLectureContreJuce)
     }
 
     // Each outcome came up, at the limit too.
-    EXPECT_GT (acceptes, 1000);
-    EXPECT_GT (refuses, 500);
-    EXPECT_GT (tropProfonds, 50);
-    EXPECT_GT (comparesAuBord, 50);
+    EXPECT_GT (acceptes, tours / 6);
+    EXPECT_GT (refuses, tours / 12);
+    EXPECT_GT (tropProfonds, tours / 120);
+    EXPECT_GT (comparesAuBord, tours / 120);
 }
 
 // The leader's greeting as a plain socket reads it: 29 bytes, nothing more.
