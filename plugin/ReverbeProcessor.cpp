@@ -93,26 +93,20 @@ const std::array<const char*, 11>& ordreEtat()
     return ordre;
 }
 
-// The processor's own kind of state: one PARAM per parameter, in that order,
-// with only its id and the value `valeur` gives for it.
-template <typename Valeur> juce::ValueTree etatPropre (Valeur&& valeur)
-{
-    juce::ValueTree etat (ReverbeProcessor::typeEtat);
-    for (const auto* id : ordreEtat())
-        etat.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", valeur (id) } }), nullptr);
-    return etat;
-}
-
 // The values a restored tree gives the parameters, in a state of the
-// processor's own kind. As when such a tree was installed as it came: every
-// child filed under a parameter's id counts, the last one winning; a
-// parameter without a child, or whose child has no value, takes its default.
-// A value that is not a finite number (the tree would hand "nan" or text to
-// its parameter as NaN or 0) keeps the parameter's current value.
+// processor's own kind: one PARAM per parameter, in the order of a fresh
+// save, with only its id and the value the parameter will hold. As when such
+// a tree was installed as it came: every child filed under a parameter's id
+// counts, the last one winning; a parameter without a child, or whose child
+// has no value, takes its default. A value that is not a finite number (the
+// tree would hand "nan" or text to its parameter as NaN or 0) keeps the
+// parameter's current value. Each value is the one the parameter takes,
+// limited to its range and snapped to its step, so that the tree, and every
+// save made from it, says what the parameters hold.
 juce::ValueTree etatRestaure (juce::AudioProcessorValueTreeState& arbre, const juce::ValueTree& restaure)
 {
     const auto defaut = [] (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getDefaultValue()); };
-    std::map<juce::String, juce::var> valeurs;
+    std::map<juce::String, float> valeurs;
     for (const auto* id : idsParametres)
         valeurs[id] = defaut (*arbre.getParameter (id));
 
@@ -126,11 +120,15 @@ juce::ValueTree etatRestaure (juce::AudioProcessorValueTreeState& arbre, const j
         if (! enfant.hasProperty ("value"))
             valeurs[id] = defaut (*parametre);
         else if (estNombreFini (enfant.getProperty ("value").toString(), valeur))
-            valeurs[id] = valeur;
+            valeurs[id] = parametre->convertFrom0to1 (parametre->convertTo0to1 ((float) valeur));
         else
             valeurs[id] = parametre->convertFrom0to1 (parametre->getValue());
     }
-    return etatPropre ([&] (const char* id) { return valeurs[id]; });
+
+    juce::ValueTree etat (ReverbeProcessor::typeEtat);
+    for (const auto* id : ordreEtat())
+        etat.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", valeurs[id] } }), nullptr);
+    return etat;
 }
 } // namespace
 
@@ -361,13 +359,12 @@ void ReverbeProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (typeEtat))
         return;
 
-    // Only the values reach the tree, and the tree is then made again from
-    // what the parameters took (a choice at 3.5, a value off the step or out
-    // of range come out snapped or limited): whatever else the block held,
-    // the next save is the state of the values the instance holds.
+    // Only the values reach the tree, as the parameters take them (a choice
+    // at 3.5, a value off the step or out of range snapped or limited):
+    // whatever else the block held, the next save is the state of the values
+    // the instance holds.
     retirerTextes (*xml);
     arbre.replaceState (etatRestaure (arbre, juce::ValueTree::fromXml (*xml)));
-    arbre.replaceState (etatPropre ([this] (const char* id) { return arbre.getRawParameterValue (id)->load(); }));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new ReverbeProcessor(); }
