@@ -5,9 +5,13 @@
 #include "plugin/LancerAnalyse.h"
 #include "plugin/TexteEtat.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <map>
 
 namespace
 {
@@ -74,6 +78,57 @@ bool estNombreFini (const juce::String& texte, double& valeur)
     const auto* fin = debut + utf8.size();
     const auto [ptr, erreur] = std::from_chars (debut, fin, valeur);
     return erreur == std::errc() && ptr == fin && std::isfinite (valeur);
+}
+
+// The order in which the parameter tree files its parameters (by id), and so
+// the order of a fresh instance's saved state.
+const std::array<const char*, 11>& ordreEtat()
+{
+    static const auto ordre = []
+    {
+        auto ids = idsParametres;
+        std::sort (ids.begin(), ids.end(), [] (const char* a, const char* b) { return std::strcmp (a, b) < 0; });
+        return ids;
+    }();
+    return ordre;
+}
+
+// The values a restored tree gives the parameters, in a state of the
+// processor's own kind: one PARAM per parameter, in the order of a fresh
+// save, with only its id and the value the parameter will hold. As when such
+// a tree was installed as it came: every child filed under a parameter's id
+// counts, the last one winning; a parameter without a child, or whose child
+// has no value, takes its default. A value that is not a finite number (the
+// tree would hand "nan" or text to its parameter as NaN or 0) keeps the
+// parameter's current value. Each value is the one the parameter takes,
+// limited to its range and snapped to its step, so that the tree, and every
+// save made from it, says what the parameters hold.
+juce::ValueTree etatRestaure (juce::AudioProcessorValueTreeState& arbre, const juce::ValueTree& restaure)
+{
+    const auto defaut = [] (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getDefaultValue()); };
+    std::map<juce::String, float> valeurs;
+    for (const auto* id : idsParametres)
+        valeurs[id] = defaut (*arbre.getParameter (id));
+
+    for (const auto& enfant : restaure)
+    {
+        const auto id = enfant.getProperty ("id").toString();
+        const auto* parametre = arbre.getParameter (id);
+        if (parametre == nullptr)
+            continue;
+        double valeur = 0.0;
+        if (! enfant.hasProperty ("value"))
+            valeurs[id] = defaut (*parametre);
+        else if (estNombreFini (enfant.getProperty ("value").toString(), valeur))
+            valeurs[id] = parametre->convertFrom0to1 (parametre->convertTo0to1 ((float) valeur));
+        else
+            valeurs[id] = parametre->convertFrom0to1 (parametre->getValue());
+    }
+
+    juce::ValueTree etat (ReverbeProcessor::typeEtat);
+    for (const auto* id : ordreEtat())
+        etat.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", valeurs[id] } }), nullptr);
+    return etat;
 }
 } // namespace
 
@@ -304,29 +359,12 @@ void ReverbeProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (typeEtat))
         return;
 
+    // Only the values reach the tree, as the parameters take them (a choice
+    // at 3.5, a value off the step or out of range snapped or limited):
+    // whatever else the block held, the next save is the state of the values
+    // the instance holds.
     retirerTextes (*xml);
-    juce::ValueTree etat (typeEtat);
-    etat.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
-
-    // The tree would hand a value such as "nan", "inf" or plain text to its
-    // parameter (as NaN or 0): such a parameter keeps the value it has.
-    for (auto enfant : etat)
-    {
-        if (! enfant.hasProperty ("value"))
-            continue;
-
-        auto* parametre = arbre.getParameter (enfant.getProperty ("id").toString());
-        if (parametre == nullptr)
-            continue;
-
-        double valeur = 0.0;
-        if (estNombreFini (enfant.getProperty ("value").toString(), valeur))
-            enfant.setProperty ("value", valeur, nullptr);
-        else
-            enfant.setProperty ("value", parametre->convertFrom0to1 (parametre->getValue()), nullptr);
-    }
-
-    arbre.replaceState (etat);
+    arbre.replaceState (etatRestaure (arbre, juce::ValueTree::fromXml (*xml)));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new ReverbeProcessor(); }

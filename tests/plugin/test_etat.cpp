@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -41,6 +42,84 @@ juce::String xml (const juce::String& racine, const juce::String& valeurDuree, c
 juce::String imbrication (int niveaux)
 {
     return juce::String::repeatedString ("<x>", niveaux) + juce::String::repeatedString ("</x>", niveaux);
+}
+
+// The XML text of a saved block.
+juce::String texteDe (const juce::MemoryBlock& m)
+{
+    return juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (m.getData()) + 8), m.getSize() - 9);
+}
+
+juce::MemoryBlock sauver (ReverbeProcessor& p)
+{
+    juce::MemoryBlock m;
+    p.getStateInformation (m);
+    return m;
+}
+
+// The text is a plain finite number, and nothing else.
+bool nombreFini (const juce::String& texte, double& valeur)
+{
+    const auto utf8 = texte.toStdString();
+    const auto [fin, erreur] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), valeur);
+    return erreur == std::errc() && fin == utf8.data() + utf8.size() && std::isfinite (valeur);
+}
+
+// The ids in the order a fresh instance saves them (made once; call it first
+// on the test's own thread).
+const juce::StringArray& ordreSauve()
+{
+    static const auto ordre = []
+    {
+        ReverbeProcessor frais;
+        const auto m = sauver (frais);
+        juce::StringArray ids;
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (m.getData(), (int) m.getSize());
+        for (const auto* e : xml->getChildIterator())
+            ids.add (e->getStringAttribute ("id"));
+        return ids;
+    }();
+    return ordre;
+}
+
+// What is wrong with the state `a` saves, or "" when nothing: it must be a
+// normal save of the values `a` holds (the root alone, then one PARAM per
+// parameter in a fresh instance's order, each with only its id and its held
+// value, finite, in range and on the step), and restored into `b` it must
+// give `b` the same eleven values.
+std::string defautEtatSauve (ReverbeProcessor& a, ReverbeProcessor& b)
+{
+    const auto& ordre = ordreSauve();
+    const auto m = sauver (a);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (m.getData(), (int) m.getSize());
+    const auto texte = texteDe (m).toStdString();
+    if (xml == nullptr || xml->getTagName() != "ORVANE" || xml->getNumAttributes() != 0)
+        return "racine: " + texte;
+    if (xml->getNumChildElements() != (int) idsParametres.size() || ordre.size() != (int) idsParametres.size())
+        return "nombre d'elements: " + texte;
+    for (int i = 0; i < ordre.size(); ++i)
+    {
+        const auto* e = xml->getChildElement (i);
+        const auto id = ordre[i];
+        double v = 0.0;
+        if (! e->hasTagName ("PARAM") || e->getNumAttributes() != 2 || e->getAttributeName (0) != "id"
+            || e->getAttributeName (1) != "value" || e->getAttributeValue (0) != id
+            || ! nombreFini (e->getAttributeValue (1), v))
+            return "element " + std::to_string (i) + ": " + texte;
+        const auto* r = a.arbre.getParameter (id);
+        const auto& plage = r->getNormalisableRange();
+        if (v < plage.start || v > plage.end
+            || std::abs (plage.snapToLegalValue ((float) v) - v) > 1e-4 * (plage.end - plage.start)
+            || (float) v != r->convertFrom0to1 (r->getValue()))
+            return id.toStdString() + " sauve " + std::to_string (v) + ", tenu "
+                + std::to_string (r->convertFrom0to1 (r->getValue()));
+    }
+    b.setStateInformation (m.getData(), (int) m.getSize());
+    for (const auto* id : idsParametres)
+        if (brut (b, id) != brut (a, id))
+            return std::string (id) + " rouvert " + std::to_string (brut (b, id)) + ", tenu "
+                + std::to_string (brut (a, id)) + ": " + texte;
+    return {};
 }
 
 // Runs `f` on a thread with the stack a host's worker thread may have.
@@ -170,6 +249,125 @@ TEST (Etat, ValeurNonFinieIgnoree)
         EXPECT_FLOAT_EQ (brut (p, "type"), 2.0f) << mauvais;
         EXPECT_FLOAT_EQ (brut (p, "mix"), 60.0f) << mauvais;
     }
+}
+
+// Whatever a restored block held beside or in place of a normal state, the
+// state saved next is a normal one made from the values the parameters took,
+// and it reopens with those values. Each block is a real state with one
+// change, restored over that state as a host reopening its project would.
+TEST (Etat, SauveApresBlocAbimeOuPartiel)
+{
+    ReverbeProcessor source;
+    const std::pair<const char*, float> valeurs[] = {
+        { "type", 3.0f },    { "duree", 4.2f },     { "predelai", 33.3f }, { "synchro", 2.0f },
+        { "taille", 70.0f }, { "aigus", 20000.0f }, { "graves", 80.0f },   { "largeur", 40.0f },
+        { "ducking", 0.0f }, { "mix", 55.0f },      { "toutwet", 1.0f },
+    };
+    for (const auto& [id, v] : valeurs)
+        regler (source, id, v);
+    const auto reel = sauver (source);
+    const auto texteReel = texteDe (reel);
+    const auto element = [&] (const juce::String& id)
+    {
+        const auto debut = texteReel.indexOf ("<PARAM id=\"" + id + "\"");
+        return texteReel.substring (debut, texteReel.indexOf (debut, "/>") + 2);
+    };
+
+    struct Cas
+    {
+        const char* nom;
+        juce::String ancien, nouveau; // the text replaced; all of it when `ancien` is empty
+        const char* id;               // a parameter the change concerns, and the value it then holds
+        float tenu;
+    };
+    const Cas table[] = {
+        { "valeur vide puis 90", element ("mix"), "<PARAM id=\"mix\" value=\"\" value=\"90.0\"/>", "mix", 55.0f },
+        { "id double", element ("mix"), "<PARAM id=\"mix\" id=\"duree\" value=\"60.0\"/>", "mix", 60.0f },
+        { "valeur puis nan", element ("mix"), "<PARAM id=\"mix\" value=\"40.0\" value=\"nan\"/>", "mix", 40.0f },
+        { "element et attribut etrangers", element ("mix"),
+          "<PARAM id=\"mix\" value=\"40.0\" unit=\"x\"/><EXTRA a=\"1\"><PARAM id=\"taille\" value=\"5.0\"/></EXTRA>",
+          "mix", 40.0f },
+        { "attribut a la racine", "<ORVANE>", "<ORVANE version=\"2\">", "mix", 55.0f },
+        { "deux PARAM pour un id", element ("mix"), element ("mix") + "<PARAM id=\"mix\" value=\"70.0\"/>", "mix",
+          70.0f },
+        { "choix a 3.5", element ("type"), "<PARAM id=\"type\" value=\"3.5\"/>", "type", 3.0f },
+        { "choix a 1.4", element ("type"), "<PARAM id=\"type\" value=\"1.4\"/>", "type", 1.0f },
+        { "au-dela de la plage", element ("aigus"), "<PARAM id=\"aigus\" value=\"30000.0\"/>", "aigus", 20000.0f },
+        { "en deca de la plage", element ("ducking"), "<PARAM id=\"ducking\" value=\"-5.0\"/>", "ducking", 0.0f },
+        { "hors du pas", element ("duree"), "<PARAM id=\"duree\" value=\"4.2001\"/>", "duree", 4.2f },
+        { "PARAM manquants", element ("aigus") + element ("ducking"), "", "aigus", 9000.0f },
+        { "PARAM manquant a sa valeur par defaut", element ("ducking"), "", "ducking", 0.0f },
+        { "etat ancien de trois PARAM", "", xml ("ORVANE", "4.0"), "mix", 60.0f },
+        { "PARAM sans valeur", element ("mix"), "<PARAM id=\"mix\"/>", "mix", 25.0f },
+        { "id inconnu", element ("mix"), element ("mix") + "<PARAM id=\"volume\" value=\"3.0\"/>", "mix", 55.0f },
+    };
+    for (const auto& c : table)
+    {
+        const auto texte = c.ancien.isEmpty() ? c.nouveau : texteReel.replace (c.ancien, c.nouveau);
+        ASSERT_NE (texte, texteReel) << c.nom;
+        ReverbeProcessor a, b;
+        a.setStateInformation (reel.getData(), (int) reel.getSize());
+        const auto donnees = bloc (texte);
+        a.setStateInformation (donnees.getData(), (int) donnees.getSize());
+        EXPECT_FLOAT_EQ (brut (a, c.id), c.tenu) << c.nom;
+        EXPECT_EQ (defautEtatSauve (a, b), "") << c.nom;
+    }
+}
+
+// A normal save's bytes: those of a fresh instance, and a saved state comes
+// back byte for byte after a restore, into a fresh instance or over others.
+TEST (Etat, OctetsDUneSauvegardeNormale)
+{
+    ReverbeProcessor frais;
+    EXPECT_EQ (texteDe (sauver (frais)),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ORVANE>"
+               "<PARAM id=\"aigus\" value=\"9000.0\"/>"
+               "<PARAM id=\"ducking\" value=\"0.0\"/>"
+               "<PARAM id=\"duree\" value=\"1.799999952316284\"/>"
+               "<PARAM id=\"graves\" value=\"200.0\"/>"
+               "<PARAM id=\"largeur\" value=\"100.0\"/>"
+               "<PARAM id=\"mix\" value=\"25.0\"/>"
+               "<PARAM id=\"predelai\" value=\"20.0\"/>"
+               "<PARAM id=\"synchro\" value=\"0.0\"/>"
+               "<PARAM id=\"taille\" value=\"50.0\"/>"
+               "<PARAM id=\"toutwet\" value=\"0.0\"/>"
+               "<PARAM id=\"type\" value=\"1.0\"/>"
+               "</ORVANE>");
+
+    ReverbeProcessor a;
+    const std::pair<const char*, float> valeurs[] = {
+        { "type", 0.0f },    { "duree", 0.37f },   { "predelai", 7.3f }, { "synchro", 5.0f },
+        { "taille", 3.0f },  { "aigus", 1234.0f }, { "graves", 999.0f }, { "largeur", 61.0f },
+        { "ducking", 9.0f }, { "mix", 100.0f },    { "toutwet", 0.0f },
+    };
+    for (const auto& [id, v] : valeurs)
+        regler (a, id, v);
+    const auto m = sauver (a);
+    EXPECT_EQ (texteDe (m),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ORVANE>"
+               "<PARAM id=\"aigus\" value=\"1234.0\"/>"
+               "<PARAM id=\"ducking\" value=\"9.0\"/>"
+               "<PARAM id=\"duree\" value=\"0.3700000047683716\"/>"
+               "<PARAM id=\"graves\" value=\"999.0\"/>"
+               "<PARAM id=\"largeur\" value=\"61.0\"/>"
+               "<PARAM id=\"mix\" value=\"100.0\"/>"
+               "<PARAM id=\"predelai\" value=\"7.300000190734863\"/>"
+               "<PARAM id=\"synchro\" value=\"5.0\"/>"
+               "<PARAM id=\"taille\" value=\"3.0\"/>"
+               "<PARAM id=\"toutwet\" value=\"0.0\"/>"
+               "<PARAM id=\"type\" value=\"0.0\"/>"
+               "</ORVANE>");
+    ReverbeProcessor b, c;
+    regler (c, "duree", 9.0f);
+    regler (c, "type", 2.0f);
+    for (auto* p : { &b, &c })
+    {
+        p->setStateInformation (m.getData(), (int) m.getSize());
+        EXPECT_EQ (sauver (*p), m);
+    }
+    regler (a, "mix", 12.0f);
+    regler (c, "mix", 12.0f);
+    EXPECT_EQ (sauver (c), sauver (a));
 }
 
 // The parser expands entities declared in a DOCTYPE without limit: a block
@@ -317,10 +515,13 @@ TEST (Etat, TexteEtatSur)
 }
 
 // Thousands of corrupted copies of a real saved state, on a 256 KiB stack:
-// none crashes, and each either changes nothing or restores valid values.
+// none crashes, each either changes nothing or restores valid values, and
+// the state saved next is a normal one that reopens with those values.
 TEST (Etat, BlocsCorrompus)
 {
-    ReverbeProcessor p;
+    ReverbeProcessor p, rouvert;
+    const auto neuf = sauver (rouvert);
+    ordreSauve();
     const std::pair<const char*, float> valeurs[] = {
         { "type", 3.0f },     { "duree", 6.5f },    { "predelai", 77.7f }, { "synchro", 2.0f },
         { "taille", 31.0f },  { "aigus", 5000.0f }, { "graves", 400.0f },  { "largeur", 12.0f },
@@ -366,7 +567,8 @@ TEST (Etat, BlocsCorrompus)
     std::mt19937 alea (20261216);
     auto entier = [&] (size_t n) { return (size_t) std::uniform_int_distribution<size_t> (0, n - 1) (alea); };
 
-    int restaures = 0, ignores = 0;
+    int restaures = 0, ignores = 0, sauvesFaux = 0;
+    std::string premierFaux;
     constexpr int essais = 5000;
     surPetitePile (
         [&]
@@ -448,12 +650,18 @@ TEST (Etat, BlocsCorrompus)
                 EXPECT_TRUE (inchange || valide) << "essai " << essai;
                 ++(inchange ? ignores : restaures);
 
+                // Reopened as a fresh instance would be.
+                rouvert.setStateInformation (neuf.getData(), (int) neuf.getSize());
+                if (const auto defaut = defautEtatSauve (p, rouvert); ! defaut.empty() && ++sauvesFaux == 1)
+                    premierFaux = "essai " + std::to_string (essai) + ": " + defaut;
+
                 p.setStateInformation (original.getData(), (int) original.getSize());
             }
         });
     // Both outcomes occur: the corruption is neither always fatal nor always harmless.
     EXPECT_GT (restaures, 100);
     EXPECT_GT (ignores, 100);
+    EXPECT_EQ (sauvesFaux, 0) << premierFaux;
     for (size_t i = 0; i < idsParametres.size(); ++i)
         EXPECT_EQ (brut (p, idsParametres[i]), depart[i]) << idsParametres[i];
 }
