@@ -169,56 +169,50 @@ template <typename Texte> juce::Identifier identifiant (const Texte& texte)
 
 using Curseur = juce::String::CharPointerType;
 
-// What JSONParser::parseNumber makes of the text from p, which is just past
-// the minus sign and its blanks when negatif: the first character counts as a
-// digit whatever it is; digits follow; then either the whole number is read
-// again as a double (at a '.', 'e' or 'E') or it ends before a blank, a comma,
-// a closing bracket or the end. false where JUCE raises its syntax error.
-bool lireNombre (Curseur& p, bool negatif, juce::var& valeur)
+// JSONParser's grammar walked with a stack of open levels, one method per
+// state: valeur for JSONParser::parseAny, dansObjet and dansTableau for what
+// parseObject and parseArray read after an opening bracket or a comma,
+// apresValeur for what they read after a value, step for step; the strings
+// are read by JUCE's own code, the numbers as JUCE reads them.
+class Lecteur
 {
-    const auto origine = p;
-    juce::int64 entier = p.getAndAdvance() - '0';
+public:
+    explicit Lecteur (Curseur debut) : p (debut) {}
 
-    for (;;)
+    // The value, or void for a refused text; profondeurLue as lireJson gives it.
+    juce::var lire (int& profondeurLue)
     {
-        const auto avant = p;
-        const auto c = p.getAndAdvance();
-        const auto chiffre = ((int) c) - '0';
+        profondeurLue = -1;
 
-        if (juce::isPositiveAndBelow (chiffre, 10))
+        // JSON::parse reads an object or an array; anything else is void.
+        blancs();
+
+        if (*p != '{' && *p != '[')
+            return {};
+
+        ouvrir (p.getAndAdvance() == '{');
+
+        for (;;)
         {
-            // Wraps as JUCE's signed arithmetic does in practice, without its undefined overflow.
-            entier = (juce::int64) ((juce::uint64) entier * 10u + (juce::uint64) chiffre);
-            continue;
+            switch (pas())
+            {
+                case Issue::suite: break;
+                case Issue::fini: profondeurLue = plusGrande; return std::move (resultat);
+                case Issue::tropProfond: profondeurLue = profondeurMax + 1; return {};
+                case Issue::refus: return {};
+            }
         }
-
-        if (c == 'e' || c == 'E' || c == '.')
-        {
-            p = origine;
-            const auto d = juce::CharacterFunctions::readDoubleValue (p);
-            valeur = negatif ? -d : d;
-            return true;
-        }
-
-        if (juce::CharacterFunctions::isWhitespace (c) || c == ',' || c == '}' || c == ']' || c == 0)
-        {
-            p = avant;
-            break;
-        }
-
-        return false;
     }
 
-    const auto corrige = negatif ? (juce::int64) (0u - (juce::uint64) entier) : entier;
-    valeur = (entier >> 31) != 0 ? juce::var (corrige) : juce::var ((int) corrige);
-    return true;
-}
+private:
+    enum class Issue
+    {
+        suite,
+        fini, // the outer level closed
+        tropProfond,
+        refus,
+    };
 
-// JSONParser's grammar walked with a stack of open levels: JSONParser::parseAny
-// for a value, parseObject and parseArray for what follows each, step for
-// step; the scalars are read by JUCE's own code.
-juce::var lireDepuis (Curseur p, int& profondeurLue)
-{
     struct Niveau
     {
         juce::var valeur;
@@ -226,22 +220,175 @@ juce::var lireDepuis (Curseur p, int& profondeurLue)
         bool objet;
     };
 
-    profondeurLue = -1;
-    const auto blancs = [&p] { p = p.findEndOfWhitespace(); };
-    const auto siCaractere = [&p] (char c)
+    Issue pas()
     {
-        if (*p != (juce::juce_wchar) c)
-            return false;
+        if (apresUneValeur)
+            return apresValeur();
 
-        ++p;
+        return pile.back().objet ? dansObjet() : dansTableau();
+    }
+
+    // After a value: a comma, or the level's closing bracket.
+    Issue apresValeur()
+    {
+        blancs();
+
+        if (siCaractere (','))
+        {
+            apresUneValeur = false;
+            return Issue::suite;
+        }
+
+        return siCaractere (pile.back().objet ? '}' : ']') ? fermer() : Issue::refus;
+    }
+
+    // After '{' or a comma: the closing bracket, or a property: its name in
+    // double quotes (not empty), a colon, its value.
+    Issue dansObjet()
+    {
+        blancs();
+
+        if (siCaractere ('}'))
+            return fermer();
+
+        juce::var nom;
+
+        if (*p != '"' || juce::JSON::parseQuotedString (p, nom).failed() || nom.toString().isEmpty())
+            return Issue::refus;
+
+        pile.back().cle = identifiant (nom.toString());
+        blancs();
+
+        if (p.getAndAdvance() != ':')
+            return Issue::refus;
+
+        return valeur();
+    }
+
+    // After '[' or a comma: the closing bracket, or a value.
+    Issue dansTableau()
+    {
+        blancs();
+
+        if (siCaractere (']'))
+            return fermer();
+
+        if (p.isEmpty())
+            return Issue::refus;
+
+        return valeur();
+    }
+
+    // A value: a level opened, or a scalar placed in the open level.
+    Issue valeur()
+    {
+        blancs();
+
+        if (*p == '{' || *p == '[')
+            return ouvrir (p.getAndAdvance() == '{') ? Issue::suite : Issue::tropProfond;
+
+        juce::var v;
+
+        if (! scalaire (v))
+            return Issue::refus;
+
+        placer (std::move (v));
+        apresUneValeur = true;
+        return Issue::suite;
+    }
+
+    // A string in either quote, a number, true, false or null (void).
+    bool scalaire (juce::var& v)
+    {
+        const auto debut = p;
+        const auto c = p.getAndAdvance();
+
+        if (c == '"' || c == '\'')
+        {
+            p = debut;
+            return juce::JSON::parseQuotedString (p, v).wasOk();
+        }
+
+        if (c == '-')
+        {
+            blancs();
+            return ! p.isEmpty() && nombre (true, v);
+        }
+
+        if (c >= '0' && c <= '9')
+        {
+            p = debut;
+            return nombre (false, v);
+        }
+
+        if (c == 't')
+            return mot ("rue", true, v);
+
+        if (c == 'f')
+            return mot ("alse", false, v);
+
+        return c == 'n' && mot ("ull", {}, v);
+    }
+
+    // The rest of a word, after its first letter.
+    bool mot (const char* reste, juce::var lu, juce::var& v)
+    {
+        for (; *reste != 0; ++reste)
+            if (! siCaractere (*reste))
+                return false;
+
+        v = std::move (lu);
         return true;
-    };
+    }
 
-    std::vector<Niveau> pile;
-    int plusGrande = 0;
+    // What JSONParser::parseNumber makes of the text from p, which is just
+    // past the minus sign and its blanks when negatif: the first character
+    // counts as a digit whatever it is; digits follow; then either the whole
+    // number is read again as a double (at a '.', 'e' or 'E') or it ends
+    // before a blank, a comma, a closing bracket or the end. false where JUCE
+    // raises its syntax error.
+    bool nombre (bool negatif, juce::var& v)
+    {
+        const auto origine = p;
+        juce::int64 entier = p.getAndAdvance() - '0';
+
+        for (;;)
+        {
+            const auto avant = p;
+            const auto c = p.getAndAdvance();
+            const auto chiffre = ((int) c) - '0';
+
+            if (juce::isPositiveAndBelow (chiffre, 10))
+            {
+                // Wraps as JUCE's signed arithmetic does in practice, without its undefined overflow.
+                entier = (juce::int64) ((juce::uint64) entier * 10u + (juce::uint64) chiffre);
+                continue;
+            }
+
+            if (c == 'e' || c == 'E' || c == '.')
+            {
+                p = origine;
+                const auto d = juce::CharacterFunctions::readDoubleValue (p);
+                v = negatif ? -d : d;
+                return true;
+            }
+
+            if (juce::CharacterFunctions::isWhitespace (c) || c == ',' || c == '}' || c == ']' || c == 0)
+            {
+                p = avant;
+                break;
+            }
+
+            return false;
+        }
+
+        const auto corrige = negatif ? (juce::int64) (0u - (juce::uint64) entier) : entier;
+        v = (entier >> 31) != 0 ? juce::var (corrige) : juce::var ((int) corrige);
+        return true;
+    }
 
     // After an opening bracket: false past the limit.
-    const auto ouvrir = [&] (bool objet)
+    bool ouvrir (bool objet)
     {
         if ((int) pile.size() >= profondeurMax)
             return false;
@@ -250,9 +397,26 @@ juce::var lireDepuis (Curseur p, int& profondeurLue)
             { objet ? juce::var (new juce::DynamicObject()) : juce::var (juce::Array<juce::var>()), {}, objet });
         plusGrande = juce::jmax (plusGrande, (int) pile.size());
         return true;
-    };
+    }
 
-    const auto placer = [&pile] (juce::var&& v)
+    // After a closing bracket: the level's value placed in the one that holds it.
+    Issue fermer()
+    {
+        auto fait = std::move (pile.back().valeur);
+        pile.pop_back();
+
+        if (pile.empty())
+        {
+            resultat = std::move (fait);
+            return Issue::fini;
+        }
+
+        placer (std::move (fait));
+        apresUneValeur = true;
+        return Issue::suite;
+    }
+
+    void placer (juce::var&& v)
     {
         auto& n = pile.back();
 
@@ -260,163 +424,25 @@ juce::var lireDepuis (Curseur p, int& profondeurLue)
             n.valeur.getDynamicObject()->getProperties().set (n.cle, std::move (v));
         else
             n.valeur.getArray()->add (std::move (v));
-    };
-
-    // JSON::parse reads an object or an array; anything else is void.
-    blancs();
-
-    if (*p != '{' && *p != '[')
-        return {};
-
-    ouvrir (p.getAndAdvance() == '{');
-    bool apresValeur = false; // else just after the opening or a comma
-
-    for (;;)
-    {
-        bool fermer = false;
-
-        if (apresValeur)
-        {
-            blancs();
-
-            if (siCaractere (','))
-                apresValeur = false;
-            else if (siCaractere (pile.back().objet ? '}' : ']'))
-                fermer = true;
-            else
-                return {};
-        }
-        else
-        {
-            blancs();
-
-            if (pile.back().objet)
-            {
-                // A property: its name in double quotes (not empty), a colon, its value.
-                if (siCaractere ('}'))
-                {
-                    fermer = true;
-                }
-                else
-                {
-                    juce::var nom;
-
-                    if (*p != '"' || juce::JSON::parseQuotedString (p, nom).failed() || nom.toString().isEmpty())
-                        return {};
-
-                    pile.back().cle = identifiant (nom.toString());
-                    blancs();
-
-                    if (p.getAndAdvance() != ':')
-                        return {};
-                }
-            }
-            else if (siCaractere (']'))
-            {
-                fermer = true;
-            }
-            else if (p.isEmpty())
-            {
-                return {};
-            }
-
-            if (! fermer)
-            {
-                // A value.
-                blancs();
-                const auto debut = p;
-                juce::var v;
-
-                switch (p.getAndAdvance())
-                {
-                    case '{':
-                    case '[':
-                        if (! ouvrir (*debut == '{'))
-                        {
-                            profondeurLue = profondeurMax + 1;
-                            return {};
-                        }
-
-                        continue;
-
-                    case '"':
-                    case '\'':
-                        p = debut;
-
-                        if (juce::JSON::parseQuotedString (p, v).failed())
-                            return {};
-
-                        break;
-
-                    case '-':
-                        blancs();
-
-                        if (p.isEmpty() || ! lireNombre (p, true, v))
-                            return {};
-
-                        break;
-
-                    case '0':
-                    case '1':
-                    case '2':
-                    case '3':
-                    case '4':
-                    case '5':
-                    case '6':
-                    case '7':
-                    case '8':
-                    case '9':
-                        p = debut;
-
-                        if (! lireNombre (p, false, v))
-                            return {};
-
-                        break;
-
-                    case 't':
-                        if (! (siCaractere ('r') && siCaractere ('u') && siCaractere ('e')))
-                            return {};
-
-                        v = true;
-                        break;
-
-                    case 'f':
-                        if (! (siCaractere ('a') && siCaractere ('l') && siCaractere ('s') && siCaractere ('e')))
-                            return {};
-
-                        v = false;
-                        break;
-
-                    case 'n':
-                        if (! (siCaractere ('u') && siCaractere ('l') && siCaractere ('l')))
-                            return {};
-
-                        break;
-
-                    default: return {};
-                }
-
-                placer (std::move (v));
-                apresValeur = true;
-            }
-        }
-
-        if (fermer)
-        {
-            auto fait = std::move (pile.back().valeur);
-            pile.pop_back();
-
-            if (pile.empty())
-            {
-                profondeurLue = plusGrande;
-                return fait;
-            }
-
-            placer (std::move (fait));
-            apresValeur = true;
-        }
     }
-}
+
+    void blancs() { p = p.findEndOfWhitespace(); }
+
+    bool siCaractere (char c)
+    {
+        if (*p != (juce::juce_wchar) c)
+            return false;
+
+        ++p;
+        return true;
+    }
+
+    Curseur p;
+    std::vector<Niveau> pile;
+    int plusGrande = 0;
+    bool apresUneValeur = false; // else just after an opening bracket or a comma
+    juce::var resultat;
+};
 
 // The bytes as UTF-8 text, up to the first zero byte (where JUCE's own reading
 // ends). A byte that does not start a well-formed sequence, or a sequence cut
@@ -517,7 +543,7 @@ const Cles& cles() { return tableCles().cles; }
 juce::var lireJson (const juce::String& texte, int* profondeurLue)
 {
     int profondeur = -1;
-    auto v = lireDepuis (texte.getCharPointer(), profondeur);
+    auto v = Lecteur (texte.getCharPointer()).lire (profondeur);
 
     if (profondeurLue != nullptr)
         *profondeurLue = profondeur;
@@ -529,6 +555,6 @@ juce::var lireMessage (const juce::MemoryBlock& bloc)
 {
     const auto texte = texteUtf8 (static_cast<const unsigned char*> (bloc.getData()), bloc.getSize());
     int profondeur = -1;
-    return lireDepuis (Curseur (texte.c_str()), profondeur);
+    return Lecteur (Curseur (texte.c_str())).lire (profondeur);
 }
 } // namespace velmora::reseau

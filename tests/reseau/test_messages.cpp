@@ -452,6 +452,66 @@ TEST (Messages, ProfondeurSelonLaGrammaireDeJuce)
 #endif
 }
 
+// Texts the fuzz never draws (a name given twice, numbers past 64 bits or a
+// double's range, escapes of a surrogate or of a zero, words JUCE does not
+// know), read as JUCE reads them; the depth is the deepest level read, a
+// replaced value's included.
+TEST (Messages, LectureHorsDuFuzz)
+{
+    const auto crochets = [] (size_t n) { return std::string (n, '[') + std::string (n, ']'); };
+    constexpr int trop = profondeurMax + 1, refuse = -1;
+    struct Cas
+    {
+        std::string texte;
+        int profondeur;
+    };
+    const Cas cas[] = {
+        { "{\"a\": 1, \"b\": 2, \"a\": 3}", 1 }, // the first place, the last value
+        { "{\"type\": \"x\", \"brut\": 2, \"type\": [1]}", 2 },
+        { "{\"a\": [[[]]], \"a\": 1}", 4 },
+        { "{\"a\": " + crochets (255) + ", \"a\": 1}", 256 },
+        { "{\"a\": " + crochets (256) + ", \"a\": 1}", trop }, // refused though what remains is shallow
+        { "[2147483647, -2147483647, 2147483648, -2147483648, 9223372036854775807, 9223372036854775808]", 1 },
+        { "[99999999999999999999, -99999999999999999999, 00012, -0, - 7]", 1 },
+        { "[1e308, 1e400, -1e400, 1e-400, 4.9e-324, -0.0, 0.0, 1.7976931348623157e308]", 1 },
+        { "[\"\\ud83c\\udfb8\", \"\\ud83c\", \"\\udfb8x\", \"\\u00E9\\u20ac\"]", 1 },
+        { "[\"a\\u0000b\"]", refuse },
+        { "[\"\\u12\"]", refuse },
+        { "[NaN]", refuse },
+        { "[nan]", refuse },
+        { "[Infinity]", refuse },
+        { "[-Infinity]", refuse },
+        { "[truex]", refuse },
+        { "{\"a\": 1 \"b\": 2}", refuse },
+        { "{\"a\": 1,, \"b\": 2}", refuse },
+        { "[1 2]", refuse },
+        { "[1,,2]", refuse },
+        { "{\"a\"}", refuse },
+        { "{\"a\": }", refuse },
+        { "{", refuse },
+        { "[", refuse },
+        { " \t\n", refuse },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.texte.substr (0, 60));
+        const auto texte = juce::String::fromUTF8 (c.texte.data(), (int) c.texte.size());
+        int profondeur = -2;
+        const auto lu = lireJson (texte, &profondeur);
+        EXPECT_EQ (profondeur, c.profondeur);
+
+        juce::var attendu;
+        const bool juceLit = juce::JSON::parse (texte, attendu).wasOk() && ! attendu.isVoid();
+        EXPECT_EQ (juceLit, c.profondeur != refuse);
+
+        if (c.profondeur == refuse || c.profondeur == trop)
+            EXPECT_TRUE (lu.isVoid());
+        else
+            EXPECT_TRUE (pareils (lu, attendu)) << texteJson (lu) << " / " << texteJson (attendu);
+    }
+}
+
 // A seeded fuzz against JUCE's own parser: every text the reader accepts JUCE
 // reads to the same value, whose depth counted on the value is the one the
 // reader gives; every text JUCE refuses, the reader refuses; JUCE's values
