@@ -2,6 +2,9 @@
 // (no JUCE), for what a host's own code decides: see usage() below.
 
 #include "Banc.h"
+#if defined(__linux__)
+#include "Editeur.h"
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +31,9 @@ const char* const usage = R"(usage: orvane_hotesdk <command> <bundle.vst3> [opti
                              thread waits; logs the component handler's calls
   sauver <file>              the component's state (after the settings) into a file
   charger <file>             a state into a fresh instance, then its parameters
+  editeur [--secondes=S]     (Linux) opens the editor in an X11 window of its own for S seconds
+                             (default 2), closes it, unloads the module, then fails if the
+                             host's run loop still holds any of the module's registrations
 Buffers (traiter, jouer):
   --disposition=1|2          the layout negotiated (mono or stereo, in and out; default 2)
   --entree=N --sortie=N      channels actually passed (default: the layout's)
@@ -45,7 +51,7 @@ Settings name=value: a parameter's title or the plug-in's string id, and a value
 text the plug-in reads ("mix=40", "type=Hall") or "#0.25" for a normalised value.
 Log lines: journal <ms> <thread> beginEdit|performEdit|endEdit|restartComponent|sortie|hote
   <id> [<normalised value>] "<title>"; thread: principal (the host's), audio, or the
-  plug-in's thread by its name.
+  plug-in's thread by its name. The editor's run loop logs its registrations the same way.
 )";
 
 struct Arguments
@@ -364,6 +370,11 @@ int programme (const Arguments& a)
     const auto& commande = a.mots[0];
     Application hote;
     Gestionnaire gestionnaire;
+#if defined(__linux__)
+    // It loads the module itself: its run loop must outlive it.
+    if (commande == "editeur")
+        return editeur (a.mots[1], hote, gestionnaire, a.reel ("secondes", 2.0));
+#endif
     Module module (a.mots[1]);
 
     if (commande == "creation")
