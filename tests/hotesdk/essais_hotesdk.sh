@@ -160,29 +160,37 @@ editeur)
   # VST3 SDK's editor host does (one entry per registration, one removed per
   # call): opened, left to paint, closed, the module unloaded; the loop must
   # then hold none of the module's registrations. The component-handler calls
-  # made while the editor is open come on the host's thread, where the view
+  # made while an editor is open come on the host's thread, where the view
   # was attached.
   # shellcheck source=../commun/ports_libres.sh
   . "$(dirname "$0")/../commun/ports_libres.sh"
   VELMORA_PORT_ESSAI=$(ports_libres)
   export VELMORA_PORT_ESSAI
-  lancer editeur "$bundle" --secondes=2
-  mapfile -t restes < <(sed -n 's/^reste //p' <<<"$sortie")
-  for r in "${restes[@]}"; do
-    echec "left in the host's run loop once the module was unloaded: $r"
-  done
-  if grep -qx 'fin' <<<"$sortie"; then
-    [ ${#restes[@]} -gt 0 ] || grep -qx 'boucle vide' <<<"$sortie" || echec "the run loop is not reported empty"
-    couleurs=$(sed -n 's/^editeur couleurs=\([0-9]*\)$/\1/p' <<<"$sortie")
-    [ "${couleurs:-0}" -ge 16 ] || echec "the editor did not paint its window (${couleurs:-no} colours)"
-    appels=$(sed -n '/^journal [0-9.]* [^ ]* attached$/,/^journal [0-9.]* [^ ]* removed$/p' <<<"$sortie" \
+  # One editor; then two at once, closed one after the other: the one
+  # still open registers again with the loop when the other comes and goes.
+  for cas_editeur in "1|--secondes=2" "2|--vues=2 --secondes=1"; do
+    vues=${cas_editeur%%|*}
+    options=${cas_editeur#*|}
+    # shellcheck disable=SC2086
+    lancer editeur "$bundle" $options
+    mapfile -t restes < <(sed -n 's/^reste //p' <<<"$sortie")
+    for r in "${restes[@]}"; do
+      echec "$options: left in the host's run loop once the module was unloaded: $r"
+    done
+    grep -qx 'fin' <<<"$sortie" || continue
+    [ ${#restes[@]} -gt 0 ] || grep -qx 'boucle vide' <<<"$sortie" || echec "$options: the run loop is not reported empty"
+    [ "$(grep -c '^editeur [0-9]* couleurs=' <<<"$sortie")" = "$vues" ] || echec "$options: not $vues editors shown"
+    while read -r _ i couleurs; do
+      [ "${couleurs#couleurs=}" -ge 16 ] || echec "$options: editor $i did not paint its window ($couleurs)"
+    done < <(grep '^editeur [0-9]* couleurs=' <<<"$sortie")
+    appels=$(sed -n '/^journal [0-9.]* [^ ]* attached$/,/^journal [0-9.]* [^ ]* module decharge$/p' <<<"$sortie" \
       | grep -E '^journal [0-9.]* [^ ]* (beginEdit|performEdit|endEdit|restartComponent) ')
-    echo "component-handler calls while the editor was open: $(grep -c . <<<"$appels")"
+    echo "$options: component-handler calls from the editors' opening to the module's unloading: $(grep -c . <<<"$appels")"
     [ -n "$appels" ] && echo "$appels"
     if [ -n "$appels" ] && grep -vq '^journal [0-9.]* principal ' <<<"$appels"; then
-      echec "component-handler calls off the host's thread: $(grep -v '^journal [0-9.]* principal ' <<<"$appels")"
+      echec "$options: component-handler calls off the host's thread: $(grep -v '^journal [0-9.]* principal ' <<<"$appels")"
     fi
-  fi
+  done
   ;;
 *) echo "unknown case $cas" >&2; exit 2 ;;
 esac

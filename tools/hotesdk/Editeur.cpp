@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -211,9 +212,8 @@ int Cadre::couleurs()
 
 namespace
 {
-// The view opened in the frame's window and left to paint, then closed: the
-// instance's editor as a host shows it, one time.
-void montrerVue (Instance& instance, Cadre& cadre, Boucle& boucle, double secondes)
+// The instance's editor in the frame's window, as a host shows it.
+IPlugView* ouvrirVue (Instance& instance, Cadre& cadre)
 {
     auto* vue = instance.controleur->createView (Vst::ViewType::kEditor);
     if (vue == nullptr)
@@ -227,25 +227,58 @@ void montrerVue (Instance& instance, Cadre& cadre, Boucle& boucle, double second
     journal().ecrire ("attached");
     if (vue->attached ((void*) cadre.fenetre(), kPlatformTypeX11EmbedWindowID) != kResultTrue)
         throw std::runtime_error ("attached refused the X11 window");
-    boucle.tourner (1000.0 * secondes, cadre.descripteur(), [&cadre] { cadre.servir(); });
-    std::printf ("editeur couleurs=%d\n", cadre.couleurs());
+    return vue;
+}
+
+void fermerVue (IPlugView* vue)
+{
     journal().ecrire ("removed");
     vue->removed();
     vue->setFrame (nullptr);
     vue->release();
 }
+
+// `vues` instances, each with its editor open in a window of its own, left
+// to paint, then closed one after the other (the loop running in between):
+// the views still open register again with the loop as others come and go.
+void montrerVues (Module& module, Application& hote, Gestionnaire& gestionnaire, Boucle& boucle, double secondes,
+                  int vues)
+{
+    std::vector<std::unique_ptr<Instance>> instances;
+    std::vector<std::unique_ptr<Cadre>> cadres;
+    std::vector<IPlugView*> ouvertes;
+    for (int i = 0; i < vues; ++i)
+    {
+        instances.push_back (std::make_unique<Instance> (module, hote, gestionnaire));
+        cadres.push_back (std::make_unique<Cadre> (boucle));
+        ouvertes.push_back (ouvrirVue (*instances.back(), *cadres.back()));
+    }
+    const auto servir = [&cadres]
+    {
+        for (auto& c : cadres)
+            c->servir();
+    };
+    boucle.tourner (1000.0 * secondes, cadres[0]->descripteur(), servir);
+    for (size_t i = 0; i < cadres.size(); ++i)
+        std::printf ("editeur %zu couleurs=%d\n", i, cadres[i]->couleurs());
+    for (size_t i = 0; i < ouvertes.size(); ++i)
+    {
+        fermerVue (ouvertes[i]);
+        if (i + 1 < ouvertes.size())
+            boucle.tourner (200.0, cadres[0]->descripteur(), servir);
+    }
+    cadres.clear();
+}
 } // namespace
 
-int editeur (const std::string& bundle, Application& hote, Gestionnaire& gestionnaire, double secondes)
+int editeur (const std::string& bundle, Application& hote, Gestionnaire& gestionnaire, double secondes, int vues)
 {
     // The run loop outlives the module: what it still holds afterwards
     // points into a module that is gone.
     Boucle boucle;
     {
         Module module (bundle);
-        Instance instance (module, hote, gestionnaire);
-        Cadre cadre (boucle);
-        montrerVue (instance, cadre, boucle, secondes);
+        montrerVues (module, hote, gestionnaire, boucle, secondes, std::max (1, vues));
     }
     journal().ecrire ("module decharge");
     const auto restants = boucle.restants();

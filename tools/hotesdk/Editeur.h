@@ -79,8 +79,9 @@ private:
     int largeur = 400, hauteur = 300;
 };
 
-// The editor command: opens the bundle's editor in a Cadre, runs the loop
-// for `secondes`, closes it, releases the instance, unloads the module, then
-// checks that the run loop holds nothing more. 0 when it holds nothing.
-int editeur (const std::string& bundle, Application& hote, Gestionnaire& gestionnaire, double secondes);
+// The editor command: opens the editors of `vues` instances of the bundle,
+// each in a Cadre, runs the loop for `secondes`, closes them, releases the
+// instances, unloads the module, then checks that the run loop holds nothing
+// more. 0 when it holds nothing.
+int editeur (const std::string& bundle, Application& hote, Gestionnaire& gestionnaire, double secondes, int vues);
 } // namespace hotesdk

@@ -31,9 +31,11 @@ const char* const usage = R"(usage: orvane_hotesdk <command> <bundle.vst3> [opti
                              thread waits; logs the component handler's calls
   sauver <file>              the component's state (after the settings) into a file
   charger <file>             a state into a fresh instance, then its parameters
-  editeur [--secondes=S]     (Linux) opens the editor in an X11 window of its own for S seconds
-                             (default 2), closes it, unloads the module, then fails if the
-                             host's run loop still holds any of the module's registrations
+  editeur [--secondes=S] [--vues=N]
+                             (Linux) opens the editors of N instances (default 1), each in an
+                             X11 window of its own, for S seconds (default 2), closes them one
+                             after the other, unloads the module, then fails if the host's
+                             run loop still holds any of the module's registrations
 Buffers (traiter, jouer):
   --disposition=1|2          the layout negotiated (mono or stereo, in and out; default 2)
   --entree=N --sortie=N      channels actually passed (default: the layout's)
@@ -373,7 +375,7 @@ int programme (const Arguments& a)
 #if defined(__linux__)
     // It loads the module itself: its run loop must outlive it.
     if (commande == "editeur")
-        return editeur (a.mots[1], hote, gestionnaire, a.reel ("secondes", 2.0));
+        return editeur (a.mots[1], hote, gestionnaire, a.reel ("secondes", 2.0), a.entier ("vues", 1));
 #endif
     Module module (a.mots[1]);
 
