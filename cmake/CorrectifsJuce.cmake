@@ -608,6 +608,123 @@ set(_section_bornee [==[
             }
 ]==])
 
+# On Linux the editor's view hands the host's run loop (IRunLoop, found
+# through its IPlugFrame) JUCE's event handler once for each file descriptor
+# JUCE watches, and takes it back with one unregisterEventHandler call, when
+# the view is removed and whenever JUCE's descriptors change. A host that
+# keeps one entry per registration and removes one per call (the VST3 SDK's
+# editor host) keeps the others, and releases them once the module is
+# unloaded: the host crashes as it quits. In the copy each descriptor has a
+# small handler of its own, registered once and unregistered by its own call,
+# so that no registration stays behind whichever way the host counts. The
+# wrapper registers no timer. The class is inside the wrapper's Linux block:
+# Windows compiles none of it.
+set(_boucle_une_fois [==[
+    /*  Connects all known FDs to a single host event loop instance. */
+    class AttachedEventLoop
+    {
+    public:
+        AttachedEventLoop() = default;
+
+        AttachedEventLoop (Steinberg::Linux::IRunLoop* loopIn, Steinberg::Linux::IEventHandler* handlerIn)
+            : loop (loopIn), handler (handlerIn)
+        {
+            for (auto& fd : LinuxEventLoopInternal::getRegisteredFds())
+                loop->registerEventHandler (handler, fd);
+        }
+]==])
+set(_boucle_par_descripteur [==[
+    /*  Connects all known FDs to a single host event loop instance, each FD
+        through a handler of its own: one registration, one unregistration. */
+    class AttachedEventLoop
+    {
+    public:
+        AttachedEventLoop() = default;
+
+        AttachedEventLoop (Steinberg::Linux::IRunLoop* loopIn, Steinberg::Linux::IEventHandler* handlerIn)
+            : loop (loopIn), handler (handlerIn)
+        {
+            for (auto& fd : LinuxEventLoopInternal::getRegisteredFds())
+            {
+                relais.emplace_back (new RelaisDescripteur (*handler), false);
+                loop->registerEventHandler (relais.back().get(), fd);
+            }
+        }
+]==])
+set(_boucle_retiree_une_fois [==[
+        ~AttachedEventLoop()
+        {
+            if (loop == nullptr)
+                return;
+
+            loop->unregisterEventHandler (handler);
+        }
+
+    private:
+        void swap (AttachedEventLoop& other)
+        {
+            std::swap (other.loop, loop);
+            std::swap (other.handler, handler);
+        }
+
+        Steinberg::Linux::IRunLoop* loop = nullptr;
+        Steinberg::Linux::IEventHandler* handler = nullptr;
+    };
+]==])
+set(_boucle_retiree_par_descripteur [==[
+        ~AttachedEventLoop()
+        {
+            if (loop == nullptr)
+                return;
+
+            // Each relay, whatever its registration answered: a host that
+            // holds no entry for it only answers with an error.
+            for (auto& r : relais)
+                loop->unregisterEventHandler (r.get());
+        }
+
+    private:
+        // What the host holds for one FD: it passes the call on to JUCE's
+        // handler, and lives as long as the host or this loop refers to it.
+        class RelaisDescripteur final  : public Steinberg::Linux::IEventHandler
+        {
+        public:
+            explicit RelaisDescripteur (Steinberg::Linux::IEventHandler& destinataireIn)
+                : destinataire (destinataireIn) {}
+
+            JUCE_DECLARE_VST3_COM_REF_METHODS
+
+            tresult PLUGIN_API queryInterface (const TUID targetIID, void** obj) override
+            {
+                return testFor (*this, targetIID, UniqueBase<Steinberg::Linux::IEventHandler>{}).extract (obj);
+            }
+
+            void PLUGIN_API onFDIsSet (Steinberg::Linux::FileDescriptor fd) override
+            {
+                // The call may change JUCE's FDs, and so release this relay:
+                // it stays alive until the call returns.
+                const VSTComSmartPtr<RelaisDescripteur> garde { this };
+                destinataire.onFDIsSet (fd);
+            }
+
+        private:
+            Steinberg::Linux::IEventHandler& destinataire;
+            std::atomic<int> refCount { 1 };
+        };
+
+        void swap (AttachedEventLoop& other)
+        {
+            std::swap (other.loop, loop);
+            std::swap (other.handler, handler);
+            std::swap (other.relais, relais);
+        }
+
+        Steinberg::Linux::IRunLoop* loop = nullptr;
+        Steinberg::Linux::IEventHandler* handler = nullptr;
+        std::vector<VSTComSmartPtr<RelaisDescripteur>> relais;
+    };
+]==])
+
 # The wrapper, compiled for the module from a copy on every platform: each of
 # its mends is one CORRECTIF of this call.
 #
@@ -680,8 +797,18 @@ orvane_copie_juce(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
     void processAudioPiece (Vst::ProcessData& data, int offset, int numSamples)
     {
         ClientRemappedBuffer<FloatType> remappedBuffer { bufferMapper, data, offset, numSamples };
-]==])
+]==]
+  CORRECTIF "a handler of its own for each descriptor in the host's run loop"
+    "${_boucle_une_fois}"
+    "${_boucle_par_descripteur}"
+  CORRECTIF "each descriptor's handler unregistered by its own call"
+    "${_boucle_retiree_une_fois}"
+    "${_boucle_retiree_par_descripteur}")
 unset(_drapeau_du_fil)
+unset(_boucle_une_fois)
+unset(_boucle_par_descripteur)
+unset(_boucle_retiree_une_fois)
+unset(_boucle_retiree_par_descripteur)
 unset(_section_privee)
 unset(_section_trouvee)
 unset(_section_bornee)

@@ -4,7 +4,9 @@
 #   bash essais_hotesdk.sh <case> <bundle> <host program> [its launcher's arguments...]
 # Cases: tampons (buffers that differ from the negotiated layout), blocs
 # (blocks beyond the prepared size), jouer (real time, process only now and
-# then, the host's own change), etat (state through an IBStream), creation.
+# then, the host's own change), etat (state through an IBStream), creation,
+# editeur (the editor in a window of the host's own: run it on a display of
+# its own, under tests/editor/xvfb_prive.sh).
 # Every run must end with the host's "fin" line (printed once the module is
 # unloaded): a crash fails the case even where its exit code does not.
 set -uo pipefail
@@ -23,7 +25,7 @@ lancer() {
   sortie=$("${hote[@]}" "$@" 2>&1)
   local code=$?
   if [ $code -ne 0 ] || ! grep -qx 'fin' <<<"$sortie"; then
-    echec "$* (exit $code, no end line)"
+    echec "$* (exit $code$(grep -qx 'fin' <<<"$sortie" || echo ', no end line'))"
     echo "$sortie" | tail -20
     return 1
   fi
@@ -152,6 +154,43 @@ creation)
   if lancer creation "$bundle" --fois=2; then
     [ "$(grep -c '^creation [01] composant_ms=' <<<"$sortie")" = 2 ] || echec "two instances, one after the other"
   fi
+  ;;
+editeur)
+  # The editor in the host's own window, on a run loop that counts as the
+  # VST3 SDK's editor host does (one entry per registration, one removed per
+  # call): opened, left to paint, closed, the module unloaded; the loop must
+  # then hold none of the module's registrations. The component-handler calls
+  # made while an editor is open come on the host's thread, where the view
+  # was attached.
+  # shellcheck source=../commun/ports_libres.sh
+  . "$(dirname "$0")/../commun/ports_libres.sh"
+  VELMORA_PORT_ESSAI=$(ports_libres)
+  export VELMORA_PORT_ESSAI
+  # One editor; then two at once, closed one after the other: the one
+  # still open registers again with the loop when the other comes and goes.
+  for cas_editeur in "1|--secondes=2" "2|--vues=2 --secondes=1"; do
+    vues=${cas_editeur%%|*}
+    options=${cas_editeur#*|}
+    # shellcheck disable=SC2086
+    lancer editeur "$bundle" $options
+    mapfile -t restes < <(sed -n 's/^reste //p' <<<"$sortie")
+    for r in "${restes[@]}"; do
+      echec "$options: left in the host's run loop once the module was unloaded: $r"
+    done
+    grep -qx 'fin' <<<"$sortie" || continue
+    [ ${#restes[@]} -gt 0 ] || grep -qx 'boucle vide' <<<"$sortie" || echec "$options: the run loop is not reported empty"
+    [ "$(grep -c '^editeur [0-9]* couleurs=' <<<"$sortie")" = "$vues" ] || echec "$options: not $vues editors shown"
+    while read -r _ i couleurs; do
+      [ "${couleurs#couleurs=}" -ge 16 ] || echec "$options: editor $i did not paint its window ($couleurs)"
+    done < <(grep '^editeur [0-9]* couleurs=' <<<"$sortie")
+    appels=$(sed -n '/^journal [0-9.]* [^ ]* attached$/,/^journal [0-9.]* [^ ]* module decharge$/p' <<<"$sortie" \
+      | grep -E '^journal [0-9.]* [^ ]* (beginEdit|performEdit|endEdit|restartComponent) ')
+    echo "$options: component-handler calls from the editors' opening to the module's unloading: $(grep -c . <<<"$appels")"
+    [ -n "$appels" ] && echo "$appels"
+    if [ -n "$appels" ] && grep -vq '^journal [0-9.]* principal ' <<<"$appels"; then
+      echec "$options: component-handler calls off the host's thread: $(grep -v '^journal [0-9.]* principal ' <<<"$appels")"
+    fi
+  done
   ;;
 *) echo "unknown case $cas" >&2; exit 2 ;;
 esac

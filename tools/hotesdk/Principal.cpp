@@ -2,6 +2,9 @@
 // (no JUCE), for what a host's own code decides: see usage() below.
 
 #include "Banc.h"
+#if defined(__linux__)
+#include "Editeur.h"
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +31,11 @@ const char* const usage = R"(usage: orvane_hotesdk <command> <bundle.vst3> [opti
                              thread waits; logs the component handler's calls
   sauver <file>              the component's state (after the settings) into a file
   charger <file>             a state into a fresh instance, then its parameters
+  editeur [--secondes=S] [--vues=N]
+                             (Linux) opens the editors of N instances (default 1), each in an
+                             X11 window of its own, for S seconds (default 2), closes them one
+                             after the other, unloads the module, then fails if the host's
+                             run loop still holds any of the module's registrations
 Buffers (traiter, jouer):
   --disposition=1|2          the layout negotiated (mono or stereo, in and out; default 2)
   --entree=N --sortie=N      channels actually passed (default: the layout's)
@@ -45,7 +53,7 @@ Settings name=value: a parameter's title or the plug-in's string id, and a value
 text the plug-in reads ("mix=40", "type=Hall") or "#0.25" for a normalised value.
 Log lines: journal <ms> <thread> beginEdit|performEdit|endEdit|restartComponent|sortie|hote
   <id> [<normalised value>] "<title>"; thread: principal (the host's), audio, or the
-  plug-in's thread by its name.
+  plug-in's thread by its name. The editor's run loop logs its registrations the same way.
 )";
 
 struct Arguments
@@ -194,104 +202,153 @@ FormeTampons forme (const Arguments& a, int disposition, int capacite)
     return f;
 }
 
-int traiterOuJouer (const Arguments& a, Instance& instance, Gestionnaire& gestionnaire, bool tempsReel)
+// What traiter and jouer take from the command line for the audio.
+struct Conduite
 {
-    const auto disposition = a.option ("disposition", "2") == "mono" ? 1
-        : a.option ("disposition") == "stereo"                       ? 2
-                                                                     : a.entier ("disposition", 2);
-    const auto prepare = a.entier ("prepare", 512);
-    const auto frequence = a.reel ("frequence", 48000.0);
-    auto blocs = liste (a.option ("blocs", a.option ("bloc", std::to_string (prepare))));
-    int capacite = 1;
-    for (auto n : blocs)
-        capacite = std::max (capacite, n);
+    int disposition = 2, prepare = 512;
+    double frequence = 48000.0;
+    std::vector<int> blocs; // the block sizes passed, cycled
+    int capacite = 1;       // the largest of them
+};
 
-    if (! instance.preparer (disposition, disposition, frequence, prepare, ! tempsReel))
-        std::printf ("disposition %d refusee\n", disposition);
+Conduite lireConduite (const Arguments& a)
+{
+    Conduite c;
+    c.disposition = a.option ("disposition", "2") == "mono" ? 1
+        : a.option ("disposition") == "stereo"              ? 2
+                                                            : a.entier ("disposition", 2);
+    c.prepare = a.entier ("prepare", 512);
+    c.frequence = a.reel ("frequence", 48000.0);
+    c.blocs = liste (a.option ("blocs", a.option ("bloc", std::to_string (c.prepare))));
+    for (auto n : c.blocs)
+        c.capacite = std::max (c.capacite, n);
+    return c;
+}
+
+// The layout negotiated, the command line's settings applied, processing on.
+void preparerTraitement (const Arguments& a, Instance& instance, Gestionnaire& gestionnaire, const Conduite& c,
+                         bool tempsReel)
+{
+    if (! instance.preparer (c.disposition, c.disposition, c.frequence, c.prepare, ! tempsReel))
+        std::printf ("disposition %d refusee\n", c.disposition);
     for (const auto& [nom, valeur] : a.reglages)
         regler (instance, gestionnaire, nom, valeur);
     if (! instance.demarrer())
         throw std::runtime_error ("setActive failed");
+}
 
-    Banc banc (instance, gestionnaire, forme (a, disposition, capacite), frequence);
+void traiterHorsLigne (const Arguments& a, Banc& banc, const Conduite& c)
+{
+    const auto total = (long) (a.reel ("secondes", 1.0) * c.frequence);
+    for (long fait = 0, i = 0; fait < total; ++i)
+    {
+        const auto n = (int) std::min<long> (c.blocs[(size_t) i % c.blocs.size()], total - fait);
+        banc.bloc (n);
+        fait += n;
+    }
+}
+
+// The audio thread keeps the audio's pace (or the interval asked), whatever
+// the host's thread does, until `fini`.
+std::thread lancerFilAudio (const Arguments& a, Banc& banc, const Conduite& c, const std::atomic<bool>& fini)
+{
+    const auto intervalle = a.reel ("intervalle-ms", 0.0);
+    return std::thread (
+        [&banc, &fini, c, intervalle]
+        {
+            nommerFil ("audio");
+            auto suivant = std::chrono::steady_clock::now();
+            for (size_t i = 0; ! fini; ++i)
+            {
+                const auto n = c.blocs[i % c.blocs.size()];
+                banc.bloc (n);
+                suivant += std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                    std::chrono::duration<double, std::milli> (intervalle > 0 ? intervalle : 1000.0 * n / c.frequence));
+                while (! fini && std::chrono::steady_clock::now() < suivant)
+                    std::this_thread::sleep_for (std::min<std::chrono::steady_clock::duration> (
+                        suivant - std::chrono::steady_clock::now(), std::chrono::milliseconds (5)));
+            }
+        });
+}
+
+// A change the host itself makes (--a=S:name=value), S seconds in.
+struct Changement
+{
+    double temps;
+    std::string nom, valeur;
+};
+
+std::vector<Changement> changementsPrevus (const Arguments& a)
+{
+    std::vector<Changement> prevus;
+    for (const auto& [nom, valeur] : a.options)
+        if (nom == "a")
+        {
+            const auto deux = valeur.find (':'), egal = valeur.find ('=');
+            if (deux == std::string::npos || egal == std::string::npos || egal < deux)
+                throw std::runtime_error ("--a=S:name=value expected, not " + valeur);
+            prevus.push_back ({ std::atof (valeur.substr (0, deux).c_str()), valeur.substr (deux + 1, egal - deux - 1),
+                                valeur.substr (egal + 1) });
+        }
+    return prevus;
+}
+
+// The host's thread for `duree` ms: it waits, and makes each change when due.
+void attendreEnReglant (Instance& instance, Gestionnaire& gestionnaire, std::vector<Changement> prevus, double duree)
+{
+    const auto debut = journal().millisecondes();
+    while (journal().millisecondes() - debut < duree)
+    {
+        for (auto& c : prevus)
+            if (c.temps >= 0 && journal().millisecondes() - debut >= 1000.0 * c.temps)
+            {
+                regler (instance, gestionnaire, c.nom, c.valeur);
+                c.temps = -1;
+            }
+        attendre (5);
+    }
+}
+
+// The host's view of each parameter (what its own edits and the plug-in's
+// reports told it) beside the controller's.
+void rapporterVue (Instance& instance, Gestionnaire& gestionnaire)
+{
+    const auto vue = gestionnaire.vueHote();
+    for (const auto& p : instance.parametres)
+    {
+        const auto v = instance.controleur->getParamNormalized (p.id);
+        const auto h = vue.find (p.id);
+        std::printf ("vue %u hote=%s controleur=%.6f \"%s\" \"%s\"\n", p.id,
+                     h == vue.end() ? "-" : std::to_string (h->second).c_str(), v, p.titre.c_str(),
+                     instance.texteValeur (p.id, v).c_str());
+    }
+    std::printf ("gestes-ouverts=%d\n", gestionnaire.gestesOuverts.load());
+}
+
+void jouerEnTempsReel (const Arguments& a, Instance& instance, Gestionnaire& gestionnaire, Banc& banc,
+                       const Conduite& c)
+{
+    std::atomic<bool> fini { false };
+    auto audio = lancerFilAudio (a, banc, c, fini);
+    attendreEnReglant (instance, gestionnaire, changementsPrevus (a), 1000.0 * a.reel ("secondes", 5.0));
+    fini = true;
+    audio.join();
+    rapporterVue (instance, gestionnaire);
+}
+
+int traiterOuJouer (const Arguments& a, Instance& instance, Gestionnaire& gestionnaire, bool tempsReel)
+{
+    const auto c = lireConduite (a);
+    preparerTraitement (a, instance, gestionnaire, c, tempsReel);
+
+    Banc banc (instance, gestionnaire, forme (a, c.disposition, c.capacite), c.frequence);
     if (a.a ("enregistrer") && ! banc.enregistrer (a.option ("enregistrer")))
         throw std::runtime_error ("cannot write " + a.option ("enregistrer"));
 
-    if (! tempsReel)
-    {
-        const auto total = (long) (a.reel ("secondes", 1.0) * frequence);
-        for (long fait = 0, i = 0; fait < total; ++i)
-        {
-            const auto n = (int) std::min<long> (blocs[(size_t) i % blocs.size()], total - fait);
-            banc.bloc (n);
-            fait += n;
-        }
-    }
+    if (tempsReel)
+        jouerEnTempsReel (a, instance, gestionnaire, banc, c);
     else
-    {
-        // The audio thread keeps the audio's pace (or the interval asked),
-        // whatever the host's thread does.
-        std::atomic<bool> fini { false };
-        const auto intervalle = a.reel ("intervalle-ms", 0.0);
-        std::thread audio (
-            [&]
-            {
-                nommerFil ("audio");
-                auto suivant = std::chrono::steady_clock::now();
-                for (size_t i = 0; ! fini; ++i)
-                {
-                    const auto n = blocs[i % blocs.size()];
-                    banc.bloc (n);
-                    suivant += std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-                        std::chrono::duration<double, std::milli> (intervalle > 0 ? intervalle
-                                                                                  : 1000.0 * n / frequence));
-                    while (! fini && std::chrono::steady_clock::now() < suivant)
-                        std::this_thread::sleep_for (std::min<std::chrono::steady_clock::duration> (
-                            suivant - std::chrono::steady_clock::now(), std::chrono::milliseconds (5)));
-                }
-            });
-        struct Changement
-        {
-            double temps;
-            std::string nom, valeur;
-        };
-        std::vector<Changement> prevus;
-        for (const auto& [nom, valeur] : a.options)
-            if (nom == "a")
-            {
-                const auto deux = valeur.find (':'), egal = valeur.find ('=');
-                if (deux == std::string::npos || egal == std::string::npos || egal < deux)
-                    throw std::runtime_error ("--a=S:name=value expected, not " + valeur);
-                prevus.push_back ({ std::atof (valeur.substr (0, deux).c_str()),
-                                    valeur.substr (deux + 1, egal - deux - 1), valeur.substr (egal + 1) });
-            }
-        const auto debut = journal().millisecondes();
-        const auto duree = 1000.0 * a.reel ("secondes", 5.0);
-        while (journal().millisecondes() - debut < duree)
-        {
-            for (auto& c : prevus)
-                if (c.temps >= 0 && journal().millisecondes() - debut >= 1000.0 * c.temps)
-                {
-                    regler (instance, gestionnaire, c.nom, c.valeur);
-                    c.temps = -1;
-                }
-            attendre (5);
-        }
-        fini = true;
-        audio.join();
-        // The host's view of each parameter (what its own edits and the
-        // plug-in's reports told it) beside the controller's.
-        const auto vue = gestionnaire.vueHote();
-        for (const auto& p : instance.parametres)
-        {
-            const auto v = instance.controleur->getParamNormalized (p.id);
-            const auto h = vue.find (p.id);
-            std::printf ("vue %u hote=%s controleur=%.6f \"%s\" \"%s\"\n", p.id,
-                         h == vue.end() ? "-" : std::to_string (h->second).c_str(), v, p.titre.c_str(),
-                         instance.texteValeur (p.id, v).c_str());
-        }
-        std::printf ("gestes-ouverts=%d\n", gestionnaire.gestesOuverts.load());
-    }
+        traiterHorsLigne (a, banc, c);
     instance.arreter();
     banc.rapport();
     return 0;
@@ -315,6 +372,11 @@ int programme (const Arguments& a)
     const auto& commande = a.mots[0];
     Application hote;
     Gestionnaire gestionnaire;
+#if defined(__linux__)
+    // It loads the module itself: its run loop must outlive it.
+    if (commande == "editeur")
+        return editeur (a.mots[1], hote, gestionnaire, a.reel ("secondes", 2.0), a.entier ("vues", 1));
+#endif
     Module module (a.mots[1]);
 
     if (commande == "creation")
