@@ -725,6 +725,20 @@ set(_boucle_retiree_par_descripteur [==[
     };
 ]==])
 
+# Every open view counts its run loop once in the wrapper's set, and a view
+# removed takes out every count of that loop (std::multiset::erase by key):
+# with two editors open on the same host loop, closing one leaves the other
+# served by nothing (no descriptor of JUCE's in the loop, JUCE's own message
+# thread not restarted), and that window freezes. In the copy a view removed
+# takes out its own count only.
+set(_boucle_toutes_vues [==[refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });]==])
+set(_boucle_une_vue [==[refreshAttachedEventLoop ([this, runLoop]
+            {
+                const auto vue = hostRunLoops.find (runLoop);
+                if (vue != hostRunLoops.end())
+                    hostRunLoops.erase (vue);
+            });]==])
+
 # The wrapper, compiled for the module from a copy on every platform: each of
 # its mends is one CORRECTIF of this call.
 #
@@ -803,12 +817,17 @@ orvane_copie_juce(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
     "${_boucle_par_descripteur}"
   CORRECTIF "each descriptor's handler unregistered by its own call"
     "${_boucle_retiree_une_fois}"
-    "${_boucle_retiree_par_descripteur}")
+    "${_boucle_retiree_par_descripteur}"
+  CORRECTIF "a view removed takes out its own count of the host's run loop"
+    "${_boucle_toutes_vues}"
+    "${_boucle_une_vue}")
 unset(_drapeau_du_fil)
 unset(_boucle_une_fois)
 unset(_boucle_par_descripteur)
 unset(_boucle_retiree_une_fois)
 unset(_boucle_retiree_par_descripteur)
+unset(_boucle_toutes_vues)
+unset(_boucle_une_vue)
 unset(_section_privee)
 unset(_section_trouvee)
 unset(_section_bornee)

@@ -180,6 +180,11 @@ editeur)
     grep -qx 'fin' <<<"$sortie" || continue
     [ ${#restes[@]} -gt 0 ] || grep -qx 'boucle vide' <<<"$sortie" || echec "$options: the run loop is not reported empty"
     [ "$(grep -c '^editeur [0-9]* couleurs=' <<<"$sortie")" = "$vues" ] || echec "$options: not $vues editors shown"
+    # An editor still open once another closed keeps its place in the loop,
+    # or nothing serves it any more.
+    while read -r _ i ouvertes entrees; do
+      [ "${entrees#entrees=}" -gt 0 ] || echec "$options: once editor $i closed, the one still open ($ouvertes) holds nothing in the run loop"
+    done < <(grep '^fermee [0-9]* ouvertes=[1-9][0-9]* entrees=' <<<"$sortie")
     while read -r _ i couleurs; do
       [ "${couleurs#couleurs=}" -ge 16 ] || echec "$options: editor $i did not paint its window ($couleurs)"
     done < <(grep '^editeur [0-9]* couleurs=' <<<"$sortie")

@@ -265,7 +265,12 @@ void montrerVues (Module& module, Application& hote, Gestionnaire& gestionnaire,
     {
         fermerVue (ouvertes[i]);
         if (i + 1 < ouvertes.size())
+        {
             boucle.tourner (200.0, cadres[0]->descripteur(), servir);
+            // The views still open are served only through what the module
+            // holds in the loop.
+            std::printf ("fermee %zu ouvertes=%zu entrees=%zu\n", i, ouvertes.size() - i - 1, boucle.restants().size());
+        }
     }
     cadres.clear();
 }
