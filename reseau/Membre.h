@@ -39,7 +39,11 @@ int portDeBase();
 // waits to be applied ("regler" per parameter, the latest value winning), at
 // most one delivery per member waits for the message thread, and while
 // attenteMessagesMax messages or attenteOctetsMax bytes wait the connection
-// is not read (the leader's sends then wait instead).
+// is not read (the leader's sends then wait instead). A "regler" whose value
+// is no finite number, or a text that reads as none, would change nothing:
+// it is dropped as it arrives, so it never takes the place of one waiting.
+// One for an identifier the owner does not know merges only with requests
+// for that same identifier, never with a known one's.
 class Membre : public juce::Thread
 {
 public:
@@ -72,9 +76,10 @@ public:
     // Stores the track name and sends "piste" when it changed. Any thread.
     void definirPiste (const juce::String& nom);
 
-    // A message from the leader: applies "regler" through surBrut / surValeur,
-    // hands other types but "bienvenue" to surAutre. Called with the waiting
-    // messages, in order, on the message thread.
+    // A message from the leader: applies "regler" through surBrut / surValeur
+    // (not one whose value is no finite number), hands other types but
+    // "bienvenue" to surAutre. Called with the waiting messages, in order, on
+    // the message thread.
     void recevoir (const juce::var& message);
 
     // How many of the leader's messages wait to be applied.

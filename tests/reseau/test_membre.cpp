@@ -275,7 +275,9 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
     for (const auto& c : charges)
         ASSERT_TRUE (prise->envoyer (essais::trame (c)));
 
-    // Every key of the wrong kind is converted as juce::var converts it.
+    // Every key of the wrong kind is converted as juce::var converts it; a
+    // request whose value is then no finite number, or a text that reads as
+    // none, would change nothing and reaches no callback.
     const char* typesFaux[] = {
         "{\"type\": \"regler\", \"parametre\": 5, \"brut\": \"2.5\"}",
         "{\"type\": \"regler\", \"parametre\": \"a\", \"brut\": [1, 2]}",
@@ -290,12 +292,9 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
     for (auto* c : typesFaux)
         ASSERT_TRUE (prise->envoyer (essais::trame (c)));
 
-    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 8; }));
-    const auto infini = std::numeric_limits<float>::infinity();
-    const std::vector<Appel> attendus { { "brut", "5", 2.5f },    { "brut", "a", 0.0f },
-                                        { "brut", "b", 0.0f },    { "brut", "c", 0.0f },
-                                        { "brut", "d", 1.0f },    { "valeur", "[Array]", 0.0f },
-                                        { "valeur", "", infini }, { "brut", "mix", -FLT_MAX } };
+    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 6; }));
+    const std::vector<Appel> attendus { { "brut", "5", 2.5f }, { "brut", "a", 0.0f }, { "brut", "b", 0.0f },
+                                        { "brut", "c", 0.0f }, { "brut", "d", 1.0f }, { "brut", "mix", -FLT_MAX } };
     EXPECT_EQ (m->appels, attendus);
     EXPECT_EQ (m->autres.size(), 11); // every unreadable one goes to surAutre (which the plug-in leaves empty)
     repondEncore (30.0f);
