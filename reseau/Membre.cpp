@@ -330,10 +330,25 @@ void Membre::appliquerEnAttente()
         recevoir (m.message);
 }
 
+int Membre::premierEssai()
+{
+    const std::lock_guard<std::mutex> l (verrou);
+
+    // The lost connection, if any, is still there: when its peer proved to be
+    // no leader, its port comes last in this scan (the range taken round).
+    if (connexion != nullptr && connexion->finSansProtocole())
+        return (portConnexion - portBase + 1) % nombrePorts;
+
+    return 0;
+}
+
 bool Membre::chercherChef()
 {
-    for (int port = portBase; port < portBase + nombrePorts && ! threadShouldExit(); ++port)
+    const int depart = premierEssai();
+
+    for (int i = 0; i < nombrePorts && ! threadShouldExit(); ++i)
     {
+        const int port = portBase + (depart + i) % nombrePorts;
         auto nouvelle = std::make_unique<Connexion> (*this);
 
         if (nouvelle->connectToSocket ("127.0.0.1", port, delaiConnexion))
@@ -347,6 +362,7 @@ bool Membre::chercherChef()
             // sent after it (never a "piste" overtaken by an older name).
             const std::lock_guard<std::mutex> l (verrou);
             connexion = std::move (nouvelle); // the lost one, if any, disconnects first
+            portConnexion = port;
             connecte = true;
             dernierEnvoi = texte;
             connexion->sendMessage (versBloc (bonjourAvec (piste, liste)));
