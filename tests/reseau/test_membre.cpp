@@ -844,7 +844,12 @@ TEST (Membre, PairSansProtocoleSurLaBase)
             continue;
         }
 
-        ASSERT_TRUE (attendreQue ([&] { return chef.premiere() != nullptr; }, 5000 * essais::lenteur));
+        if (! attendreQue ([&] { return chef.premiere() != nullptr; }, 5000 * essais::lenteur))
+        {
+            ADD_FAILURE() << "leader not reached; " << pair.acceptees << " connections to the base port";
+            continue;
+        }
+
         EXPECT_EQ (pair.acceptees, 1);
         const auto& f = *chef.premiere();
         EXPECT_EQ (f.id, m.membre.id);
