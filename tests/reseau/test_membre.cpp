@@ -50,6 +50,18 @@ struct MembreEssai
     Membre membre;
 };
 
+// What a leader keeps of this member from its "bonjour".
+void verifierFiche (const Fiche& f, const MembreEssai& m, const juce::String& piste)
+{
+    EXPECT_EQ (f.id, m.membre.id);
+    EXPECT_EQ (f.plugin, "Orvane");
+    EXPECT_EQ (f.role, "plugin");
+    EXPECT_EQ (f.version, "1.0.0");
+    EXPECT_EQ (f.piste, piste);
+    EXPECT_EQ (f.logiciel, "Hote d'essai");
+    EXPECT_EQ (texteJson (f.parametres), "[{\"id\": \"duree\", \"valeur\": 1}]");
+}
+
 using essais::ChefEssai;
 } // namespace
 
@@ -91,13 +103,7 @@ TEST (Membre, TrouveLeChefEtLAnnonce)
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1500.0 * essais::lenteur);
     const auto& f = *chef.premiere();
     EXPECT_EQ (f.numero, 1);
-    EXPECT_EQ (f.id, m.membre.id);
-    EXPECT_EQ (f.plugin, "Orvane");
-    EXPECT_EQ (f.role, "plugin");
-    EXPECT_EQ (f.version, "1.0.0");
-    EXPECT_EQ (f.piste, "");
-    EXPECT_EQ (f.logiciel, "Hote d'essai");
-    EXPECT_EQ (texteJson (f.parametres), "[{\"id\": \"duree\", \"valeur\": 1}]");
+    verifierFiche (f, m, "");
     EXPECT_TRUE (m.membre.connecte);
 
     // Nothing more while the list stays the same (three comparisons).
@@ -852,13 +858,7 @@ TEST (Membre, PairSansProtocoleSurLaBase)
 
         EXPECT_EQ (pair.acceptees, 1);
         const auto& f = *chef.premiere();
-        EXPECT_EQ (f.id, m.membre.id);
-        EXPECT_EQ (f.plugin, "Orvane");
-        EXPECT_EQ (f.role, "plugin");
-        EXPECT_EQ (f.version, "1.0.0");
-        EXPECT_EQ (f.piste, "Voix");
-        EXPECT_EQ (f.logiciel, "Hote d'essai");
-        EXPECT_EQ (texteJson (f.parametres), "[{\"id\": \"duree\", \"valeur\": 1}]");
+        verifierFiche (f, m, "Voix");
 
         m.version = 2;
         ASSERT_TRUE (attendreQue ([&] { return texteJson (f.parametres) == "[{\"id\": \"duree\", \"valeur\": 2}]"; }));
