@@ -172,6 +172,10 @@ void Liaison::initialiserAvecSocket (std::unique_ptr<juce::StreamingSocket> s)
         sansAttente (descripteur);
     }
 
+    trameRecue = false;
+    envoiAbandonne = false;
+    sansProtocole = false;
+
     garde->poser (this);
     signalerConnexion();
     lecteur->startThread();
@@ -207,6 +211,8 @@ void Liaison::disconnect (int timeoutMs, bool notify)
 bool Liaison::lectureArretee() const { return lecteur->threadShouldExit(); }
 
 bool Liaison::isConnected() const { return descripteur.load() >= 0 && lecteur->isThreadRunning(); }
+
+bool Liaison::finSansProtocole() const { return sansProtocole.load(); }
 
 bool Liaison::sendMessage (const juce::MemoryBlock& message)
 {
@@ -252,6 +258,9 @@ bool Liaison::sendMessage (const juce::MemoryBlock& message)
             attendre (d, true, juce::jmin (reste, attenteLecture));
             continue;
         }
+
+        if (n < 0 && tamponPlein (erreur))
+            envoiAbandonne = true;
 
         // A frame cut short would leave the stream unreadable: end the
         // connection, whose reader then reports it lost.
@@ -329,7 +338,7 @@ bool Liaison::lireTout (Reception& recu, void* destination, size_t taille)
     return true;
 }
 
-void Liaison::lire()
+bool Liaison::lireTrames()
 {
     Reception recu;
 
@@ -338,26 +347,31 @@ void Liaison::lire()
         unsigned char entete[8];
 
         if (! lireTout (recu, entete, sizeof (entete)))
-            break;
+            return true;
 
         const auto magiqueLu = juce::ByteOrder::littleEndianInt (entete);
         const auto taille = juce::ByteOrder::littleEndianInt (entete + 4);
 
         if (magiqueLu != magique)
-            break; // nothing after this can be framed again
+            return false; // nothing after this can be framed again
 
         // A length of 0, or one with its top bit set (negative for the
         // connection class), delivers nothing: the next header follows.
         if (taille == 0 || (taille & 0x80000000u) != 0)
+        {
+            trameRecue = true;
             continue;
+        }
 
         if (taille > tailleMax)
-            break; // never allocated; what follows cannot be framed again
+            return false; // never allocated; what follows cannot be framed again
 
         juce::MemoryBlock bloc (taille);
 
         if (! lireTout (recu, bloc.getData(), taille))
-            break;
+            return true;
+
+        trameRecue = true;
 
         if (surFilMessages)
             juce::MessageManager::callAsync ([g = garde, b = std::move (bloc)]
@@ -365,11 +379,18 @@ void Liaison::lire()
         else
             messageReceived (bloc);
     }
+}
+
+void Liaison::lire()
+{
+    const bool trames = lireTrames();
 
     // Ended by disconnect: it reports the loss itself.
     if (lecteur->threadShouldExit())
         return;
 
+    // Known before connectionLost, which an owner may act on at once.
+    sansProtocole = ! trames || ! (trameRecue || envoiAbandonne);
     couper();
     signalerPerte();
 }

@@ -46,6 +46,13 @@ public:
 
     bool isConnected() const;
 
+    // True once the connection has ended on bytes that are no frame (a wrong
+    // magic number, a length above tailleMax), or was closed by the peer
+    // before one whole frame had arrived: nothing that speaks this protocol
+    // was at the other end. A send that gave up on a peer that reads nothing
+    // does not count: such a peer may only be slow.
+    bool finSansProtocole() const;
+
     // Writes the header and the payload as one frame; false when the frame
     // could not be written whole (the connection is then shut down).
     bool sendMessage (const juce::MemoryBlock& message);
@@ -67,6 +74,9 @@ private:
 
     void initialiserAvecSocket (std::unique_ptr<juce::StreamingSocket>);
     void lire();
+    // Reads and delivers frames until the stream ends: false when it ends on
+    // bytes that are no frame, true when closed or broken.
+    bool lireTrames();
     bool lireTout (Reception& recu, void* destination, size_t taille);
     void signalerConnexion();
     void signalerPerte();
@@ -79,7 +89,10 @@ private:
     std::unique_ptr<juce::StreamingSocket> socket; // changed only by the owner's thread
     std::atomic<int> descripteur { -1 };
     std::atomic<bool> etatSignale { false }; // connectionMade sent, connectionLost not yet
-    std::mutex verrouEnvoi;                  // one frame at a time
+    std::atomic<bool> trameRecue { false };  // a whole frame has arrived on this connection
+    std::atomic<bool> envoiAbandonne { false };
+    std::atomic<bool> sansProtocole { false };
+    std::mutex verrouEnvoi; // one frame at a time
 
     JUCE_DECLARE_NON_COPYABLE (Liaison)
 };

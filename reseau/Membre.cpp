@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,73 @@ constexpr int attenteConnecte = 250;   // ms between two looks at the parameter 
 constexpr int attenteRecherche = 2000; // ms between two scans of the ports
 constexpr int delaiConnexion = 250;    // ms for one connection attempt
 
-// A double outside the float range would be undefined to convert; NaN and the
-// infinities convert as they are (the processor drops NaN, clamps the rest).
-float versFloat (double d)
+// A text written the way a number is: blanks around, a sign, digits with an
+// optional fraction, an optional exponent. Anything else juce::var would
+// read as 0 (or "nan", "inf" as what they name).
+bool ecritCommeUnNombre (const juce::String& texte)
 {
-    return std::isfinite (d) ? (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, d) : (float) d;
+    const auto t = texte.trim();
+    auto p = t.getCharPointer();
+    int chiffres = 0;
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    for (; p.isDigit(); ++p)
+        ++chiffres;
+
+    if (*p == '.')
+        for (++p; p.isDigit(); ++p)
+            ++chiffres;
+
+    if (chiffres == 0)
+        return false;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        if (! p.isDigit())
+            return false;
+
+        while (p.isDigit())
+            ++p;
+    }
+
+    return p.isEmpty();
+}
+
+struct Reglage
+{
+    juce::String parametre;
+    bool enBrut; // "brut" given: surBrut, else surValeur
+    float valeur;
+};
+
+// The request a "regler" makes, its value converted as juce::var converts it
+// (an absent one reads 0). None when that value is no finite number, or a
+// text that does not read as one: such a request would change nothing.
+std::optional<Reglage> lireReglage (const juce::var& message)
+{
+    const auto& c = cles();
+    const auto* objet = message.getDynamicObject();
+    const bool enBrut = objet != nullptr && objet->hasProperty (c.brut);
+    const auto& v = message[enBrut ? c.brut : c.valeur];
+
+    if (v.isString() && ! ecritCommeUnNombre (v.toString()))
+        return std::nullopt;
+
+    const auto d = (double) v;
+
+    if (! std::isfinite (d))
+        return std::nullopt;
+
+    // A double outside the float range would be undefined to convert.
+    return Reglage { message[c.parametre].toString(), enBrut,
+                     (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, d) };
 }
 } // namespace
 
@@ -170,23 +233,13 @@ juce::var Membre::messageBonjour()
 
 void Membre::recevoir (const juce::var& message)
 {
-    const auto& c = cles();
-    const auto type = message[c.type].toString();
+    const auto type = message[cles().type].toString();
 
     if (type == "regler")
     {
-        const auto parametre = message[c.parametre].toString();
-        const auto* objet = message.getDynamicObject();
-
-        if (objet != nullptr && objet->hasProperty (c.brut))
-        {
-            if (surBrut)
-                surBrut (parametre, versFloat (message[c.brut]));
-        }
-        else if (surValeur)
-        {
-            surValeur (parametre, versFloat (message[c.valeur]));
-        }
+        if (const auto r = lireReglage (message))
+            if (const auto& rappel = r->enBrut ? surBrut : surValeur)
+                rappel (r->parametre, r->valeur);
     }
     else if (type != "bienvenue" && surAutre)
     {
@@ -202,7 +255,13 @@ void Membre::deposer (const juce::var& message, size_t taille, const std::functi
         return; // nothing to apply
 
     const bool regler = type == "regler";
-    const auto parametre = regler ? message[cles().parametre].toString() : juce::String();
+    const auto reglage = regler ? lireReglage (message) : std::nullopt;
+
+    // One that would change nothing neither waits nor takes the place of one that would.
+    if (regler && ! reglage)
+        return;
+
+    const auto parametre = regler ? reglage->parametre : juce::String();
     bool poster = false;
 
     {
@@ -271,10 +330,25 @@ void Membre::appliquerEnAttente()
         recevoir (m.message);
 }
 
+int Membre::premierEssai()
+{
+    const std::lock_guard<std::mutex> l (verrou);
+
+    // The lost connection, if any, is still there: when its peer proved to be
+    // no leader, its port comes last in this scan (the range taken round).
+    if (connexion != nullptr && connexion->finSansProtocole())
+        return (portConnexion - portBase + 1) % nombrePorts;
+
+    return 0;
+}
+
 bool Membre::chercherChef()
 {
-    for (int port = portBase; port < portBase + nombrePorts && ! threadShouldExit(); ++port)
+    const int depart = premierEssai();
+
+    for (int i = 0; i < nombrePorts && ! threadShouldExit(); ++i)
     {
+        const int port = portBase + (depart + i) % nombrePorts;
         auto nouvelle = std::make_unique<Connexion> (*this);
 
         if (nouvelle->connectToSocket ("127.0.0.1", port, delaiConnexion))
@@ -288,6 +362,7 @@ bool Membre::chercherChef()
             // sent after it (never a "piste" overtaken by an older name).
             const std::lock_guard<std::mutex> l (verrou);
             connexion = std::move (nouvelle); // the lost one, if any, disconnects first
+            portConnexion = port;
             connecte = true;
             dernierEnvoi = texte;
             connexion->sendMessage (versBloc (bonjourAvec (piste, liste)));

@@ -30,7 +30,10 @@ int portDeBase();
 // the leader on 127.0.0.1 (the first accepting port of the six), greets it
 // with "bonjour" on every connection, announces the parameter list when its
 // text changes (compared every 250 ms) and scans again every 2000 ms while
-// unconnected. The leader's "regler" reaches the owner through surValeur /
+// unconnected. A peer that answers with bytes that are no frame, or closes
+// before sending a whole one, is no leader: the scan that follows starts
+// with the port after its own, so that a leader further on is found; a
+// silent peer cannot be told from a leader yet to speak and keeps the member. The leader's "regler" reaches the owner through surValeur /
 // surBrut on the message thread, whichever thread that is (the host's, or on
 // Linux with no editor open JUCE's own), so that the owner can make it one
 // complete gesture the host sees.
@@ -39,7 +42,11 @@ int portDeBase();
 // waits to be applied ("regler" per parameter, the latest value winning), at
 // most one delivery per member waits for the message thread, and while
 // attenteMessagesMax messages or attenteOctetsMax bytes wait the connection
-// is not read (the leader's sends then wait instead).
+// is not read (the leader's sends then wait instead). A "regler" whose value
+// is no finite number, or a text that reads as none, would change nothing:
+// it is dropped as it arrives, so it never takes the place of one waiting.
+// One for an identifier the owner does not know merges only with requests
+// for that same identifier, never with a known one's.
 class Membre : public juce::Thread
 {
 public:
@@ -72,9 +79,10 @@ public:
     // Stores the track name and sends "piste" when it changed. Any thread.
     void definirPiste (const juce::String& nom);
 
-    // A message from the leader: applies "regler" through surBrut / surValeur,
-    // hands other types but "bienvenue" to surAutre. Called with the waiting
-    // messages, in order, on the message thread.
+    // A message from the leader: applies "regler" through surBrut / surValeur
+    // (not one whose value is no finite number), hands other types but
+    // "bienvenue" to surAutre. Called with the waiting messages, in order, on
+    // the message thread.
     void recevoir (const juce::var& message);
 
     // How many of the leader's messages wait to be applied.
@@ -105,6 +113,7 @@ public:
     std::mutex verrou; // guards connexion, piste and every send
     juce::String piste;
     juce::String dernierEnvoi; // member thread only
+    int portConnexion = 0;     // connexion's port; member thread only
     std::atomic<bool> connecte { false };
 
 private:
@@ -119,6 +128,9 @@ private:
     void appliquerEnAttente();
 
     void tour();
+    // Where in the range the next scan starts: 0, the base port, unless the
+    // last connection showed its port holds no leader.
+    int premierEssai();
     bool chercherChef();
     juce::var listeActuelle() const;
     juce::var bonjourAvec (const juce::String& pisteActuelle, const juce::var& parametres) const;

@@ -497,3 +497,77 @@ TEST (Cablage, ChefQuiInonde)
         10000))
         << brut (*premier, "mix") << " " << brut (*premier, "duree") << " " << brut (*premier, "largeur");
 }
+
+// A leader's request that would change nothing (a value that is no finite
+// number, a text that reads as none, a parameter the processor does not
+// have) takes the place of none waiting: the processor ends with what the
+// others give, applied in the order they came. Each case arrives in one
+// write and waits whole for the message thread, as while a host keeps that
+// thread busy.
+TEST (Cablage, ReglerSansEffetNeRemplaceRien)
+{
+    essais::Ecoute ecoute (baseEssai);
+    ASSERT_TRUE (ecoute.ouverte());
+    ReverbeProcessor p;
+    std::unique_ptr<essais::Prise> prise;
+    ASSERT_TRUE (attendreQue (
+        [&]
+        {
+            prise = ecoute.accepter (5);
+            return prise != nullptr;
+        }));
+    ASSERT_TRUE (prise->lireTrame().has_value()); // the "bonjour"
+
+    auto regler = [] (const char* parametre, const std::string& valeur, const char* cle = "brut")
+    {
+        return essais::trame ("{\"type\": \"regler\", \"parametre\": \"" + std::string (parametre) + "\", \"" + cle
+                              + "\": " + valeur + "}");
+    };
+    auto mix = [&] (const std::string& valeur, const char* cle = "brut") { return regler ("mix", valeur, cle); };
+    const auto inconnu = regler ("mixage", "10");
+
+    struct Cas
+    {
+        std::vector<std::string> trames;
+        float attendu;
+    };
+    const Cas cas[] = {
+        { { mix ("80"), mix ("\"nan\"") }, 80.0f },
+        { { mix ("\"nan\""), mix ("80") }, 80.0f },
+        { { mix ("80"), mix ("\"-nan\"") }, 80.0f },
+        { { mix ("80"), mix ("\"Infinity\"") }, 80.0f },
+        { { mix ("80"), mix ("1e999", "valeur") }, 80.0f },
+        { { mix ("80"), inconnu }, 80.0f },
+        { { mix ("80"), mix ("\"abc\"") }, 80.0f },
+        { { mix ("80"), mix ("\"60\"") }, 60.0f }, // a number written as text is one
+        { { mix ("80"), mix ("40") }, 40.0f },
+        { { mix ("80"), mix ("0.4", "valeur") }, 40.0f },
+        { { mix ("80"), mix ("\"nan\""), inconnu }, 80.0f },
+        { { mix ("80"), mix ("40"), mix ("\"nan\"") }, 40.0f },
+        { { mix ("\"nan\""), mix ("70"), mix ("\"abc\"") }, 70.0f },
+        { { mix ("70"), mix ("\"NaN\""), mix ("0.3", "valeur") }, 30.0f },
+    };
+
+    int numero = 0;
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE ("cas " + std::to_string (++numero));
+        essais::regler (p, "mix", 25.0f);
+
+        // Behind the case, as many requests for parameters of no one: once
+        // more than that many wait, the case's requests all wait too.
+        std::string octets;
+
+        for (const auto& t : c.trames)
+            octets += t;
+
+        for (size_t i = 0; i < c.trames.size(); ++i)
+            octets += regler (("sonde" + std::to_string (i)).c_str(), "1");
+
+        ASSERT_TRUE (prise->envoyer (octets));
+        ASSERT_TRUE (essais::attendreSansMessages ([&] { return p.membre.messagesEnAttente() > c.trames.size(); }));
+        ASSERT_TRUE (attendreQue ([&] { return p.membre.messagesEnAttente() == 0; }));
+        EXPECT_NEAR (brut (p, "mix"), c.attendu, 1e-3);
+    }
+}

@@ -50,6 +50,18 @@ struct MembreEssai
     Membre membre;
 };
 
+// What a leader keeps of this member from its "bonjour".
+void verifierFiche (const Fiche& f, const MembreEssai& m, const juce::String& piste)
+{
+    EXPECT_EQ (f.id, m.membre.id);
+    EXPECT_EQ (f.plugin, "Orvane");
+    EXPECT_EQ (f.role, "plugin");
+    EXPECT_EQ (f.version, "1.0.0");
+    EXPECT_EQ (f.piste, piste);
+    EXPECT_EQ (f.logiciel, "Hote d'essai");
+    EXPECT_EQ (texteJson (f.parametres), "[{\"id\": \"duree\", \"valeur\": 1}]");
+}
+
 using essais::ChefEssai;
 } // namespace
 
@@ -91,13 +103,7 @@ TEST (Membre, TrouveLeChefEtLAnnonce)
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 1500.0 * essais::lenteur);
     const auto& f = *chef.premiere();
     EXPECT_EQ (f.numero, 1);
-    EXPECT_EQ (f.id, m.membre.id);
-    EXPECT_EQ (f.plugin, "Orvane");
-    EXPECT_EQ (f.role, "plugin");
-    EXPECT_EQ (f.version, "1.0.0");
-    EXPECT_EQ (f.piste, "");
-    EXPECT_EQ (f.logiciel, "Hote d'essai");
-    EXPECT_EQ (texteJson (f.parametres), "[{\"id\": \"duree\", \"valeur\": 1}]");
+    verifierFiche (f, m, "");
     EXPECT_TRUE (m.membre.connecte);
 
     // Nothing more while the list stays the same (three comparisons).
@@ -275,7 +281,9 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
     for (const auto& c : charges)
         ASSERT_TRUE (prise->envoyer (essais::trame (c)));
 
-    // Every key of the wrong kind is converted as juce::var converts it.
+    // Every key of the wrong kind is converted as juce::var converts it; a
+    // request whose value is then no finite number, or a text that reads as
+    // none, would change nothing and reaches no callback.
     const char* typesFaux[] = {
         "{\"type\": \"regler\", \"parametre\": 5, \"brut\": \"2.5\"}",
         "{\"type\": \"regler\", \"parametre\": \"a\", \"brut\": [1, 2]}",
@@ -290,12 +298,9 @@ TEST_F (MembreFaceAUnMauvaisChef, ChargesIllisiblesIgnorees)
     for (auto* c : typesFaux)
         ASSERT_TRUE (prise->envoyer (essais::trame (c)));
 
-    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 8; }));
-    const auto infini = std::numeric_limits<float>::infinity();
-    const std::vector<Appel> attendus { { "brut", "5", 2.5f },    { "brut", "a", 0.0f },
-                                        { "brut", "b", 0.0f },    { "brut", "c", 0.0f },
-                                        { "brut", "d", 1.0f },    { "valeur", "[Array]", 0.0f },
-                                        { "valeur", "", infini }, { "brut", "mix", -FLT_MAX } };
+    ASSERT_TRUE (attendreQue ([&] { return m->appels.size() == 6; }));
+    const std::vector<Appel> attendus { { "brut", "5", 2.5f }, { "brut", "a", 0.0f }, { "brut", "b", 0.0f },
+                                        { "brut", "c", 0.0f }, { "brut", "d", 1.0f }, { "brut", "mix", -FLT_MAX } };
     EXPECT_EQ (m->appels, attendus);
     EXPECT_EQ (m->autres.size(), 11); // every unreadable one goes to surAutre (which the plug-in leaves empty)
     repondEncore (30.0f);
@@ -740,4 +745,123 @@ TEST_F (MembreFaceAUnMauvaisChef, FuzzDuReseau)
     }
 
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - debut, 120000.0);
+}
+
+namespace
+{
+// What listens on the base port: each connection it accepts it answers as
+// its case says (after reading the member's "bonjour", unless it closes at
+// once), then closes or keeps open until the end.
+struct CasDeLaBase
+{
+    const char* nom;
+    bool litLeBonjour;
+    std::string reponse;
+    bool resteOuverte;
+    bool estUnChef; // spoke the protocol: keeps its place
+};
+
+struct PairSurLaBase
+{
+    PairSurLaBase (int port, const CasDeLaBase& c) : ecoute (port), cas (c)
+    {
+        fil = std::thread (
+            [this]
+            {
+                while (! fin)
+                {
+                    auto prise = ecoute.accepter (20);
+
+                    if (prise == nullptr)
+                        continue;
+
+                    ++acceptees;
+
+                    if (cas.litLeBonjour)
+                    {
+                        const auto bonjour = prise->lireTrame();
+
+                        if (bonjour && bonjour->rfind ("{\"type\": \"bonjour\"", 0) == 0)
+                            ++bonjours;
+                    }
+
+                    prise->envoyer (cas.reponse);
+
+                    if (! cas.resteOuverte)
+                        prise->fermer();
+
+                    prises.push_back (std::move (prise));
+                }
+            });
+    }
+
+    ~PairSurLaBase()
+    {
+        fin = true;
+        fil.join();
+    }
+
+    essais::Ecoute ecoute;
+    const CasDeLaBase& cas;
+    std::atomic<bool> fin { false };
+    std::atomic<int> acceptees { 0 }, bonjours { 0 };
+    std::vector<std::unique_ptr<essais::Prise>> prises;
+    std::thread fil;
+};
+} // namespace
+
+// A program on the base port that is no leader: one that closes before a
+// whole frame, or answers with bytes that are no frame, sends the next scan
+// past it, so the leader on base + 2 is found within one retry and gets the
+// member's whole record. A peer that did speak the protocol keeps its place.
+TEST (Membre, PairSansProtocoleSurLaBase)
+{
+    std::string hasard (64, '\0');
+    juce::Random graine (64);
+
+    for (auto& c : hasard)
+        c = (char) graine.nextInt (256);
+
+    const CasDeLaBase cas[] = {
+        { "ferme aussitot", false, "", false, false },
+        { "HTTP 400", true, "HTTP/1.1 400 Bad Request\r\n\r\n", false, false },
+        { "64 octets au hasard", true, hasard, false, false },
+        { "du bruit, reste ouverte", true, "n'importe quoi, sans en-tete ni longueur", true, false },
+        { "bienvenue puis ferme", true, essais::trame ("{\"type\": \"bienvenue\"}"), false, true },
+    };
+
+    for (const auto& c : cas)
+    {
+        SCOPED_TRACE (c.nom);
+        const int base = essais::plageLibre();
+        PairSurLaBase pair (base, c);
+        ASSERT_TRUE (pair.ecoute.ouverte());
+        ChefEssai chef (base + 2);
+        ASSERT_TRUE (chef.ouvert);
+        MembreEssai m (base);
+        m.membre.definirPiste ("Voix");
+        m.demarrer();
+
+        if (c.estUnChef)
+        {
+            // The member comes back to it, greeting it each time.
+            ASSERT_TRUE (attendreQue ([&] { return pair.bonjours >= 3; }, 10000 * essais::lenteur));
+            EXPECT_EQ (chef.premiere(), nullptr);
+            continue;
+        }
+
+        if (! attendreQue ([&] { return chef.premiere() != nullptr; }, 5000 * essais::lenteur))
+        {
+            ADD_FAILURE() << "leader not reached; " << pair.acceptees << " connections to the base port";
+            continue;
+        }
+
+        EXPECT_EQ (pair.acceptees, 1);
+        const auto& f = *chef.premiere();
+        verifierFiche (f, m, "Voix");
+
+        m.version = 2;
+        ASSERT_TRUE (attendreQue ([&] { return texteJson (f.parametres) == "[{\"id\": \"duree\", \"valeur\": 2}]"; }));
+        EXPECT_TRUE (m.membre.connecte);
+    }
 }
