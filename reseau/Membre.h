@@ -33,7 +33,8 @@ int portDeBase();
 // unconnected. A peer that answers with bytes that are no frame, or closes
 // before sending a whole one, is no leader: the scan that follows starts
 // with the port after its own, so that a leader further on is found; a
-// silent peer cannot be told from a leader yet to speak and keeps the member. The leader's "regler" reaches the owner through surValeur /
+// silent peer cannot be told from a leader yet to speak and keeps the
+// member. The leader's "regler" reaches the owner through surValeur /
 // surBrut on the message thread, whichever thread that is (the host's, or on
 // Linux with no editor open JUCE's own), so that the owner can make it one
 // complete gesture the host sees.
