@@ -465,11 +465,20 @@ TEST_F (MembreFaceAUnMauvaisChef, LongueurPermiseLue)
 
 TEST_F (MembreFaceAUnMauvaisChef, ChefQuiFermePendantLesEnvois)
 {
+    // The flood meets the reset connection and ends with it: on the next
+    // connection, which the test reads no further than its "bonjour", it
+    // could fill the buffers and lose the connection the test then uses.
+    const auto connexionActuelle = [this]
+    {
+        const std::lock_guard<std::mutex> l (m->membre.verrou);
+        return m->membre.connexion.get();
+    };
+    const auto* premiere = connexionActuelle();
     std::atomic<bool> fin { false };
     std::thread envoi (
         [&]
         {
-            while (! fin)
+            while (! fin && m->membre.connecte && connexionActuelle() == premiere)
                 m->membre.envoyer (creerObjet (
                     { { "type", "mesures" }, { "entree", -6.0 }, { "z", juce::String::repeatedString ("z", 20000) } }));
         });
