@@ -471,8 +471,8 @@ TEST (Messages, LectureHorsDuFuzz)
         { "{\"a\": [[[]]], \"a\": 1}", 4 },
         { "{\"a\": " + crochets (255) + ", \"a\": 1}", 256 },
         { "{\"a\": " + crochets (256) + ", \"a\": 1}", trop }, // refused though what remains is shallow
-        { "[2147483647, -2147483647, 2147483648, -2147483648, 9223372036854775807, 9223372036854775808]", 1 },
-        { "[99999999999999999999, -99999999999999999999, 00012, -0, - 7]", 1 },
+        { "[2147483647, -2147483647, 2147483648, -2147483648, 9223372036854775807]", 1 },
+        { "[00012, -0, - 7]", 1 },
         { "[1e308, 1e400, -1e400, 1e-400, 4.9e-324, -0.0, 0.0, 1.7976931348623157e308]", 1 },
         { "[\"\\ud83c\\udfb8\", \"\\ud83c\", \"\\udfb8x\", \"\\u00E9\\u20ac\"]", 1 },
         { "[\"a\\u0000b\"]", refuse },
@@ -509,6 +509,21 @@ TEST (Messages, LectureHorsDuFuzz)
             EXPECT_TRUE (lu.isVoid());
         else
             EXPECT_TRUE (pareils (lu, attendu)) << texteJson (lu) << " / " << texteJson (attendu);
+    }
+
+    // Integers past 64 bits wrap as in JUCE's parser, whose own arithmetic
+    // overflows there (undefined behaviour, which the sanitizer build stops
+    // at): the values it gives in a release build, pinned.
+    const std::pair<const char*, const char*> auDela[] = {
+        { "[9223372036854775808]", "[-9223372036854775808]" },
+        { "[99999999999999999999]", "[7766279631452241919]" },
+        { "[-99999999999999999999]", "[-7766279631452241919]" },
+    };
+    for (const auto& [texte, attendu] : auDela)
+    {
+        int profondeur = -2;
+        EXPECT_EQ (texteJson (lireJson (texte, &profondeur)), juce::String (attendu));
+        EXPECT_EQ (profondeur, 1);
     }
 }
 
