@@ -172,7 +172,6 @@ void Liaison::initialiserAvecSocket (std::unique_ptr<juce::StreamingSocket> s)
         sansAttente (descripteur);
     }
 
-    trameRecue = false;
     envoiAbandonne = false;
     sansProtocole = false;
 
@@ -338,40 +337,41 @@ bool Liaison::lireTout (Reception& recu, void* destination, size_t taille)
     return true;
 }
 
-bool Liaison::lireTrames()
+Liaison::FinLecture Liaison::lireTrames()
 {
     Reception recu;
+    auto fermee = FinLecture::avantUneTrame;
 
     for (;;)
     {
         unsigned char entete[8];
 
         if (! lireTout (recu, entete, sizeof (entete)))
-            return true;
+            return fermee;
 
         const auto magiqueLu = juce::ByteOrder::littleEndianInt (entete);
         const auto taille = juce::ByteOrder::littleEndianInt (entete + 4);
 
         if (magiqueLu != magique)
-            return false; // nothing after this can be framed again
+            return FinLecture::horsTrame; // nothing after this can be framed again
 
         // A length of 0, or one with its top bit set (negative for the
         // connection class), delivers nothing: the next header follows.
         if (taille == 0 || (taille & 0x80000000u) != 0)
         {
-            trameRecue = true;
+            fermee = FinLecture::apresUneTrame;
             continue;
         }
 
         if (taille > tailleMax)
-            return false; // never allocated; what follows cannot be framed again
+            return FinLecture::horsTrame; // never allocated; what follows cannot be framed again
 
         juce::MemoryBlock bloc (taille);
 
         if (! lireTout (recu, bloc.getData(), taille))
-            return true;
+            return fermee;
 
-        trameRecue = true;
+        fermee = FinLecture::apresUneTrame;
 
         if (surFilMessages)
             juce::MessageManager::callAsync ([g = garde, b = std::move (bloc)]
@@ -383,14 +383,14 @@ bool Liaison::lireTrames()
 
 void Liaison::lire()
 {
-    const bool trames = lireTrames();
+    const auto fin = lireTrames();
 
     // Ended by disconnect: it reports the loss itself.
     if (lecteur->threadShouldExit())
         return;
 
     // Known before connectionLost, which an owner may act on at once.
-    sansProtocole = ! trames || ! (trameRecue || envoiAbandonne);
+    sansProtocole = fin == FinLecture::horsTrame || (fin == FinLecture::avantUneTrame && ! envoiAbandonne);
     couper();
     signalerPerte();
 }

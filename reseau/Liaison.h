@@ -74,9 +74,16 @@ private:
 
     void initialiserAvecSocket (std::unique_ptr<juce::StreamingSocket>);
     void lire();
-    // Reads and delivers frames until the stream ends: false when it ends on
-    // bytes that are no frame, true when closed or broken.
-    bool lireTrames();
+    // How a connection's stream ended: on bytes that are no frame, or closed
+    // or broken before or after one whole frame had arrived.
+    enum class FinLecture
+    {
+        horsTrame,
+        avantUneTrame,
+        apresUneTrame,
+    };
+    // Reads and delivers frames until the stream ends.
+    FinLecture lireTrames();
     bool lireTout (Reception& recu, void* destination, size_t taille);
     void signalerConnexion();
     void signalerPerte();
@@ -89,7 +96,6 @@ private:
     std::unique_ptr<juce::StreamingSocket> socket; // changed only by the owner's thread
     std::atomic<int> descripteur { -1 };
     std::atomic<bool> etatSignale { false }; // connectionMade sent, connectionLost not yet
-    std::atomic<bool> trameRecue { false };  // a whole frame has arrived on this connection
     std::atomic<bool> envoiAbandonne { false };
     std::atomic<bool> sansProtocole { false };
     std::mutex verrouEnvoi; // one frame at a time
