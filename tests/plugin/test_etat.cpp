@@ -156,8 +156,7 @@ void verifierRestauration (const juce::MemoryBlock& donnees, bool restaure, cons
 TEST (Etat, FormatDuBloc)
 {
     ReverbeProcessor p;
-    juce::MemoryBlock m;
-    p.getStateInformation (m);
+    const auto m = sauver (p);
     ASSERT_GT (m.getSize(), 9u);
     const auto* o = static_cast<const juce::uint8*> (m.getData());
     EXPECT_EQ (o[0], 0x56);
@@ -167,7 +166,7 @@ TEST (Etat, FormatDuBloc)
     EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (o + 4), m.getSize() - 9);
     EXPECT_EQ (o[m.getSize() - 1], 0);
 
-    const juce::String texte (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (o + 8)), m.getSize() - 9);
+    const auto texte = texteDe (m);
     EXPECT_TRUE (texte.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ORVANE>")) << texte;
     EXPECT_FALSE (texte.containsAnyOf ("\r\n"));
     for (const auto* id : idsParametres)
@@ -185,8 +184,7 @@ TEST (Etat, SauverPuisRestaurer)
     for (const auto& [id, v] : valeurs)
         regler (a, id, v);
 
-    juce::MemoryBlock m;
-    a.getStateInformation (m);
+    const auto m = sauver (a);
     ReverbeProcessor b;
     b.setStateInformation (m.getData(), (int) m.getSize());
     for (const auto* id : idsParametres)
@@ -529,8 +527,7 @@ TEST (Etat, BlocsCorrompus)
     };
     for (const auto& [id, v] : valeurs)
         regler (p, id, v);
-    juce::MemoryBlock original;
-    p.getStateInformation (original);
+    const auto original = sauver (p);
     std::vector<float> depart;
     for (const auto* id : idsParametres)
         depart.push_back (brut (p, id));
@@ -671,10 +668,8 @@ TEST (Etat, BlocsCorrompus)
 TEST (Etat, RestaurationGardeLIdentifiantReseau)
 {
     ReverbeProcessor a;
-    juce::MemoryBlock m;
-    a.getStateInformation (m);
-    const juce::String texte (juce::CharPointer_UTF8 (static_cast<const char*> (m.getData()) + 8), m.getSize() - 9);
-    EXPECT_FALSE (texte.containsIgnoreCase (a.membre.id));
+    const auto m = sauver (a);
+    EXPECT_FALSE (texteDe (m).containsIgnoreCase (a.membre.id));
 
     ReverbeProcessor b;
     const auto avant = b.membre.id;
