@@ -235,6 +235,18 @@ struct TextesAuHasard
     juce::Random hasard;
     bool fautes = false;
 };
+
+// n arrays nested in one another.
+std::string crochets (size_t n) { return std::string (n, '[') + std::string (n, ']'); }
+
+// The depth lireJson gives for a text: trop beyond the limit, refuse for a
+// text it does not read.
+constexpr int trop = profondeurMax + 1, refuse = -1;
+struct CasProfondeur
+{
+    std::string texte;
+    int profondeur;
+};
 } // namespace
 
 TEST (Messages, CreerObjetGardeLOrdreDesPaires)
@@ -392,14 +404,7 @@ TEST (Messages, LireMessage)
 // depths about the limit and far beyond: what JUCE's grammar nests counts.
 TEST (Messages, ProfondeurSelonLaGrammaireDeJuce)
 {
-    const auto crochets = [] (size_t n) { return std::string (n, '[') + std::string (n, ']'); };
-    constexpr int trop = profondeurMax + 1, refuse = -1;
-    struct Cas
-    {
-        std::string texte;
-        int profondeur;
-    };
-    const Cas cas[] = {
+    const CasProfondeur cas[] = {
         { "{\"a\": '\"', \"b\": " + crochets (255) + "}", 256 },
         { "{\"a\": '\"', \"b\": " + crochets (256) + "}", trop },
         { "{\"a\": '\"', \"b\": " + crochets (100000) + "}", trop },
@@ -458,14 +463,7 @@ TEST (Messages, ProfondeurSelonLaGrammaireDeJuce)
 // replaced value's included.
 TEST (Messages, LectureHorsDuFuzz)
 {
-    const auto crochets = [] (size_t n) { return std::string (n, '[') + std::string (n, ']'); };
-    constexpr int trop = profondeurMax + 1, refuse = -1;
-    struct Cas
-    {
-        std::string texte;
-        int profondeur;
-    };
-    const Cas cas[] = {
+    const CasProfondeur cas[] = {
         { "{\"a\": 1, \"b\": 2, \"a\": 3}", 1 }, // the first place, the last value
         { "{\"type\": \"x\", \"brut\": 2, \"type\": [1]}", 2 },
         { "{\"a\": [[[]]], \"a\": 1}", 4 },
